@@ -319,6 +319,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, INT nCmdShow);
 void WINAPI UpdateWindow(HWND hWnd);
 BOOL WINAPI IsIconic(HWND hWnd);
 BOOL WINAPI IsWindow(HWND hWnd);
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
 void WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 void WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 HCURSOR WINAPI LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName);
