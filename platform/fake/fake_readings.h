@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,13 @@ struct FakeReadings : SystemReadings {
     std::vector<std::string> deletedFiles;
     std::vector<unsigned> queriedDrives;
     std::size_t bytesWritten = 0;
-    int openFiles = 0;
+    int openFiles = 0; // created and not yet closed
+
+    // The fake's own book-keeping: the descriptors handed out and not yet
+    // closed, the next one to hand out, and the files that exist.
+    std::set<int> openDescriptors;
+    int nextDescriptor = 3;
+    std::set<std::string> existingFiles;
 
     std::uint64_t monotonicMilliseconds() override { return clockMilliseconds; }
     bool isSimulatedClock() const override { return true; }

@@ -1,0 +1,145 @@
+// KERNEL and DOS operations on the active system readings.
+#include "dos.h"
+#include "readings.h"
+#include "windows.h"
+
+#include "linux_readings.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace pelmar {
+
+namespace {
+
+std::unique_ptr<SystemReadings>& activeReadings() {
+    static std::unique_ptr<SystemReadings> active;
+    return active;
+}
+
+// Runs one operation at the door of the API: whatever goes wrong inside
+// becomes the platform's failure value instead of an exception.
+template <typename Result, typename Operation>
+Result guarded(Result failure, Operation&& operation) noexcept {
+    try {
+        return operation();
+    } catch (...) {
+        return failure;
+    }
+}
+
+DWORD saturatedDword(std::uint64_t value) {
+    return static_cast<DWORD>(std::min<std::uint64_t>(value, std::numeric_limits<DWORD>::max()));
+}
+
+} // namespace
+
+SystemReadings& readings() {
+    auto& active = activeReadings();
+    if (!active) {
+        active = linuxsys::makeLinuxReadings();
+    }
+    return *active;
+}
+
+void installReadings(std::unique_ptr<SystemReadings> replacement) {
+    activeReadings() = std::move(replacement);
+}
+
+} // namespace pelmar
+
+using pelmar::guarded;
+using pelmar::readings;
+
+DWORD WINAPI GetTickCount(void) {
+    // The low 32 bits: the count wraps after 49.7 days, as it does on Windows.
+    return guarded<DWORD>(0, [] { return static_cast<DWORD>(readings().monotonicMilliseconds()); });
+}
+
+DWORD WINAPI GetFreeSpace(UINT /*wFlags*/) {
+    // There is no banked memory, so GMEM_NOT_BANKED counts the same memory.
+    return guarded<DWORD>(0,
+                          [] { return pelmar::saturatedDword(readings().availableMemoryBytes()); });
+}
+
+DWORD WINAPI GlobalCompact(DWORD /*dwMinFree*/) {
+    // Nothing is moved or discarded; the answer is the largest free block.
+    return guarded<DWORD>(
+        0, [] { return pelmar::saturatedDword(readings().largestFreeBlockBytes()); });
+}
+
+UINT WINAPI GetNumTasks(void) {
+    return guarded<UINT>(
+        0, [] { return static_cast<UINT>(std::min(readings().runningTasks(), 0xFFFFu)); });
+}
+
+HFILE WINAPI _lcreat(LPCSTR lpPathName, INT /*iAttribute*/) {
+    if (lpPathName == nullptr) {
+        return HFILE_ERROR;
+    }
+    return guarded<HFILE>(HFILE_ERROR, [lpPathName] {
+        const int fd = readings().createFile(lpPathName);
+        if (fd < 0) {
+            return HFILE_ERROR;
+        }
+        // A handle is 16 bits wide; a descriptor beyond it cannot be handed
+        // out and is not left open.
+        if (fd > std::numeric_limits<HFILE>::max()) {
+            readings().closeFile(fd);
+            return HFILE_ERROR;
+        }
+        return static_cast<HFILE>(fd);
+    });
+}
+
+UINT WINAPI _lwrite(HFILE hFile, LPCSTR lpBuffer, UINT uBytes) {
+    constexpr UINT failure = static_cast<UINT>(HFILE_ERROR);
+    if (hFile < 0 || (lpBuffer == nullptr && uBytes > 0)) {
+        return failure;
+    }
+    return guarded<UINT>(failure, [=] {
+        const long written = readings().writeFile(hFile, {lpBuffer, uBytes});
+        return written < 0 ? failure : static_cast<UINT>(written);
+    });
+}
+
+HFILE WINAPI _lclose(HFILE hFile) {
+    if (hFile < 0) {
+        return HFILE_ERROR;
+    }
+    return guarded<HFILE>(HFILE_ERROR,
+                          [hFile] { return readings().closeFile(hFile) == 0 ? 0 : HFILE_ERROR; });
+}
+
+BOOL WINAPI DosGetDiskFreeSpace(BYTE wDrive, DISKFREESPACE* lpFree) {
+    if (lpFree == nullptr) {
+        return FALSE;
+    }
+    return guarded<BOOL>(FALSE, [=] {
+        const auto clusters = readings().diskFree(wDrive);
+        if (!clusters) {
+            return BOOL{FALSE};
+        }
+        lpFree->sectorsPerCluster = clusters->sectorsPerCluster;
+        lpFree->availableClusters = clusters->availableClusters;
+        lpFree->bytesPerSector = clusters->bytesPerSector;
+        lpFree->totalClusters = clusters->totalClusters;
+        return BOOL{TRUE};
+    });
+}
+
+BOOL WINAPI DosDeleteFile(LPCSTR lpPathName) {
+    if (lpPathName == nullptr) {
+        return FALSE;
+    }
+    return guarded<BOOL>(FALSE,
+                         [lpPathName] { return readings().deleteFile(lpPathName) ? TRUE : FALSE; });
+}
+
+FARPROC WINAPI MakeProcInstance(FARPROC lpProc, HINSTANCE /*hInstance*/) {
+    // One data segment per process: a procedure needs no instance thunk.
+    return lpProc;
+}
+
+void WINAPI FreeProcInstance(FARPROC /*lpProc*/) {}

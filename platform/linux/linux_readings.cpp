@@ -1,0 +1,188 @@
+// The system readings of a Linux machine.
+#include "linux_readings.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelmar::linuxsys {
+
+namespace {
+
+std::optional<std::string> readTextFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return std::move(text).str();
+}
+
+bool isNumericName(const std::string& name) {
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+class LinuxReadings final : public SystemReadings {
+public:
+    explicit LinuxReadings(LinuxOptions options) : options_(std::move(options)) {}
+
+    std::uint64_t monotonicMilliseconds() override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+               static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+    }
+
+    std::uint64_t availableMemoryBytes() override {
+        const auto now = monotonicMilliseconds();
+        const auto reuse = static_cast<std::uint64_t>(options_.memoryReuse.count());
+        if (!lastMemory_ || now - lastMemory_->takenAt >= reuse) {
+            lastMemory_ = MemoryReading{readAvailableMemory(), now};
+        }
+        return lastMemory_->bytes;
+    }
+
+    std::uint64_t largestFreeBlockBytes() override {
+        const auto text = readTextFile(options_.procRoot / "buddyinfo");
+        const auto order = text ? largestFreeOrder(*text) : std::nullopt;
+        if (!order) {
+            return availableMemoryBytes();
+        }
+        if (*order < 0) {
+            return 0;
+        }
+        const auto page = pageSize();
+        if (*order >= 64 || (UINT64_MAX >> *order) < page) {
+            return UINT64_MAX;
+        }
+        return page << *order;
+    }
+
+    // The number of processes: one numeric folder per process in /proc.
+    // (sysinfo's "procs" counts threads, not processes.)
+    unsigned runningTasks() override {
+        std::error_code error;
+        std::filesystem::directory_iterator entries(options_.procRoot, error);
+        unsigned count = 0;
+        for (; !error && entries != std::filesystem::directory_iterator{};
+             entries.increment(error)) {
+            if (isNumericName(entries->path().filename().string())) {
+                ++count;
+            }
+        }
+        // This process is running, whatever /proc could tell.
+        return std::max(count, 1u);
+    }
+
+    std::optional<DiskClusters> diskFree(unsigned driveNumber) override {
+        const auto directory = driveDirectory(driveNumber);
+        if (!directory) {
+            return std::nullopt;
+        }
+        std::error_code error;
+        const auto space = std::filesystem::space(*directory, error);
+        if (error) {
+            return std::nullopt;
+        }
+        return dosClusters(space.capacity, space.available);
+    }
+
+    int createFile(const std::string& path) override {
+        // Never through a symbolic link; O_NONBLOCK so that a FIFO without a
+        // reader fails at once instead of blocking, and only a regular file
+        // is kept.
+        const int fd = ::open(
+            path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            return -1;
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    long writeFile(int fd, std::span<const char> bytes) override {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const auto result = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (result < 0 && errno == EINTR) {
+                continue;
+            }
+            if (result <= 0) {
+                return written > 0 ? static_cast<long>(written) : -1;
+            }
+            written += static_cast<std::size_t>(result);
+        }
+        return static_cast<long>(written);
+    }
+
+    int closeFile(int fd) override {
+        // Linux releases the descriptor even when close reports EINTR.
+        return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
+    }
+
+    bool deleteFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+private:
+    struct MemoryReading {
+        std::uint64_t bytes;
+        std::uint64_t takenAt;
+    };
+
+    std::uint64_t readAvailableMemory() const {
+        const auto text = readTextFile(options_.procRoot / "meminfo");
+        const auto bytes = text ? parseMemAvailable(*text) : std::nullopt;
+        return bytes.value_or(0);
+    }
+
+    static std::uint64_t pageSize() {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
+    }
+
+    // Drive 0 is the current directory; 3 is C:.
+    std::optional<std::filesystem::path> driveDirectory(unsigned driveNumber) const {
+        if (driveNumber == 0) {
+            return std::filesystem::path(".");
+        }
+        constexpr unsigned driveC = 3;
+        if (driveNumber < driveC) {
+            return std::nullopt;
+        }
+        const auto mounts = readTextFile(options_.procRoot / "self" / "mounts");
+        const auto directories = defaultDriveDirectories(
+            mounts ? parseMounts(*mounts) : std::vector<MountEntry>{}, isDirectory);
+        const unsigned index = driveNumber - driveC;
+        if (index >= directories.size()) {
+            return std::nullopt;
+        }
+        return std::filesystem::path(directories[index]);
+    }
+
+    LinuxOptions options_;
+    std::optional<MemoryReading> lastMemory_;
+};
+
+} // namespace
+
+std::unique_ptr<SystemReadings> makeLinuxReadings(LinuxOptions options) {
+    return std::make_unique<LinuxReadings>(std::move(options));
+}
+
+} // namespace pelmar::linuxsys

@@ -1,0 +1,66 @@
+// The real system readings: Linux's clock, /proc and the file systems.
+//
+// The parsing and conversion steps are offered on their own so that they can
+// be checked against fixed texts, whatever machine runs the checks.
+#pragma once
+
+#include "readings.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmar::linuxsys {
+
+struct LinuxOptions {
+    // Where the process information lives; tests point it at a folder of
+    // their own.
+    std::filesystem::path procRoot = "/proc";
+    // How long one reading of available memory is handed out again. Callers
+    // ask for the banked and the unbanked count back to back and expect the
+    // same number, since there is only one kind of memory here; two reads of
+    // a busy system's counters microseconds apart rarely agree.
+    std::chrono::milliseconds memoryReuse{100};
+};
+
+std::unique_ptr<SystemReadings> makeLinuxReadings(LinuxOptions options = {});
+
+// MemAvailable of a /proc/meminfo text, in bytes.
+std::optional<std::uint64_t> parseMemAvailable(std::string_view meminfo);
+
+// The largest order (a block of 2^order pages) for which some zone of a
+// /proc/buddyinfo text holds a free block; empty when no line can be read.
+// A text whose zones hold no free block at all gives -1.
+std::optional<int> largestFreeOrder(std::string_view buddyinfo);
+
+struct MountEntry {
+    std::string source;
+    std::string target;
+};
+
+// The entries of a /proc/self/mounts text, with the octal escapes of the
+// fields (\040 for a blank and so on) decoded.
+std::vector<MountEntry> parseMounts(std::string_view mounts);
+
+// The directories behind the drive letters when SYSTEM.INI does not name
+// them: the root first (C:), then every further file system on a block device
+// in mount order, each device once and the root's device not again. Mount
+// points that are not directories (a single file bound into place) are
+// skipped, as isDirectory tells.
+std::vector<std::string>
+defaultDriveDirectories(const std::vector<MountEntry>& mounts,
+                        const std::function<bool(const std::string&)>& isDirectory);
+
+// A file system's size as DOS function 36h reports it: 512-byte sectors,
+// the cluster grown by powers of two until the total fits in 16 bits, and
+// for a file system too large even for the largest cluster, the counts
+// scaled down to 65535 clusters in the same proportion.
+DiskClusters dosClusters(std::uint64_t totalBytes, std::uint64_t availableBytes);
+
+} // namespace pelmar::linuxsys

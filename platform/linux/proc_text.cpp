@@ -1,0 +1,122 @@
+// Reading the texts Linux offers under /proc.
+#include "linux_readings.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace pelmar::linuxsys {
+
+namespace {
+
+std::string_view trimLeft(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+// Splits a text into its lines, without the line ends.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        result.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return result;
+}
+
+std::optional<std::uint64_t> leadingNumber(std::string_view text) {
+    text = trimLeft(text);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end == text.data()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Decodes the \ooo escapes by which the mount table writes blanks, tabs,
+// newlines and backslashes inside a field.
+std::string unescapeMountField(std::string_view field) {
+    std::string result;
+    result.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const bool escape = field[i] == '\\' && i + 3 < field.size();
+        if (escape &&
+            field.substr(i + 1, 3).find_first_not_of("01234567") == std::string_view::npos) {
+            const int code =
+                (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+            result.push_back(static_cast<char>(code));
+            i += 3;
+        } else {
+            result.push_back(field[i]);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> parseMemAvailable(std::string_view meminfo) {
+    constexpr std::string_view key = "MemAvailable:";
+    for (const auto line : lines(meminfo)) {
+        if (!line.starts_with(key)) {
+            continue;
+        }
+        const auto kilobytes = leadingNumber(line.substr(key.size()));
+        if (!kilobytes || *kilobytes > UINT64_MAX / 1024) {
+            return std::nullopt;
+        }
+        return *kilobytes * 1024;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> largestFreeOrder(std::string_view buddyinfo) {
+    // "Node 0, zone   Normal   2723   2291 ...": after the zone's name come
+    // the counts of free blocks of order 0, 1, 2 and so on.
+    std::optional<int> largest;
+    for (const auto line : lines(buddyinfo)) {
+        const auto zone = line.find("zone");
+        if (zone == std::string_view::npos) {
+            continue;
+        }
+        std::istringstream fields{std::string(line.substr(zone + 4))};
+        std::string zoneName;
+        if (!(fields >> zoneName)) {
+            continue;
+        }
+        int order = 0;
+        std::uint64_t count = 0;
+        int lineLargest = -1;
+        bool anyCount = false;
+        while (fields >> count) {
+            anyCount = true;
+            if (count > 0) {
+                lineLargest = order;
+            }
+            ++order;
+        }
+        if (anyCount) {
+            largest = std::max(largest.value_or(-1), lineLargest);
+        }
+    }
+    return largest;
+}
+
+std::vector<MountEntry> parseMounts(std::string_view mounts) {
+    std::vector<MountEntry> result;
+    for (const auto line : lines(mounts)) {
+        std::istringstream fields{std::string(line)};
+        std::string source;
+        std::string target;
+        if (fields >> source >> target) {
+            result.push_back({unescapeMountField(source), unescapeMountField(target)});
+        }
+    }
+    return result;
+}
+
+} // namespace pelmar::linuxsys
