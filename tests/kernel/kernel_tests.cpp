@@ -1,0 +1,227 @@
+// KERNEL and DOS operations, checked on the fake readings.
+#include "dos.h"
+#include "fake_readings.h"
+#include "windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+using pelmar::fake::FakeReadings;
+
+class KernelTest : public testing::Test {
+protected:
+    void SetUp() override { fake = &pelmar::fake::install(); }
+    void TearDown() override { pelmar::installReadings(nullptr); }
+
+    FakeReadings* fake = nullptr;
+};
+
+// --- GetTickCount ---------------------------------------------------------
+
+struct TickRow {
+    const char* name;
+    std::uint64_t clock;
+    DWORD expected;
+};
+
+class TickCountTest : public KernelTest, public testing::WithParamInterface<TickRow> {};
+
+TEST_P(TickCountTest, IsTheLow32BitsOfTheClock) {
+    fake->clockMilliseconds = GetParam().clock;
+    EXPECT_EQ(GetTickCount(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, TickCountTest,
+                         testing::Values(TickRow{"Small", 1000, 1000},
+                                         TickRow{"LastBeforeWrap", 0xFFFFFFFFull, 0xFFFFFFFFu},
+                                         TickRow{"ExactlyAtWrap", 0x100000000ull, 0},
+                                         TickRow{"PastWrap", 0x100000005ull, 5},
+                                         TickRow{"SecondWrap", 0x2000003E8ull, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Memory counts --------------------------------------------------------
+
+struct ByteCountRow {
+    const char* name;
+    std::uint64_t bytes;
+    DWORD expected;
+};
+
+class ByteCountTest : public KernelTest, public testing::WithParamInterface<ByteCountRow> {};
+
+TEST_P(ByteCountTest, FreeSpaceIsTheSameForBothFlagsAndSaturates) {
+    fake->availableMemory = GetParam().bytes;
+    EXPECT_EQ(GetFreeSpace(0), GetParam().expected);
+    EXPECT_EQ(GetFreeSpace(GMEM_NOT_BANKED), GetParam().expected);
+}
+
+TEST_P(ByteCountTest, LargestBlockSaturates) {
+    fake->largestBlock = GetParam().bytes;
+    EXPECT_EQ(GlobalCompact(0), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ByteCountTest,
+    testing::Values(ByteCountRow{"Nothing", 0, 0},
+                    ByteCountRow{"EightMegabytes", 8u << 20, 8u << 20},
+                    ByteCountRow{"LargestThatFits", 0xFFFFFFFFull, 0xFFFFFFFFu},
+                    ByteCountRow{"OneBeyond", 0x100000000ull, 0xFFFFFFFFu},
+                    ByteCountRow{"SixtyFourGigabytes", 64ull << 30, 0xFFFFFFFFu}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Tasks ----------------------------------------------------------------
+
+struct TaskRow {
+    const char* name;
+    unsigned tasks;
+    UINT expected;
+};
+
+class TaskCountTest : public KernelTest, public testing::WithParamInterface<TaskRow> {};
+
+TEST_P(TaskCountTest, SaturatesAtSixteenBits) {
+    fake->tasks = GetParam().tasks;
+    EXPECT_EQ(GetNumTasks(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, TaskCountTest,
+                         testing::Values(TaskRow{"Few", 20, 20}, TaskRow{"Largest", 65535, 65535},
+                                         TaskRow{"Beyond", 70000, 65535}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Files ----------------------------------------------------------------
+
+TEST_F(KernelTest, CreateWriteCloseGoThroughTheReadings) {
+    const HFILE hFile = _lcreat("pelmar.tmp", 0);
+    ASSERT_NE(hFile, HFILE_ERROR);
+    EXPECT_EQ(fake->openFiles, 1);
+    EXPECT_EQ(_lwrite(hFile, "twelve bytes", 12), 12u);
+    EXPECT_EQ(_lclose(hFile), 0);
+    EXPECT_EQ(fake->openFiles, 0);
+    EXPECT_EQ(fake->bytesWritten, 12u);
+    EXPECT_EQ(fake->createdFiles, std::vector<std::string>{"pelmar.tmp"});
+}
+
+TEST_F(KernelTest, FailedCreateGivesErrorHandle) {
+    fake->failFileCreation = true;
+    EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
+    EXPECT_EQ(fake->openFiles, 0);
+    EXPECT_TRUE(fake->createdFiles.empty());
+}
+
+TEST_F(KernelTest, NullPathIsRefused) {
+    EXPECT_EQ(_lcreat(nullptr, 0), HFILE_ERROR);
+    EXPECT_TRUE(fake->createdFiles.empty());
+}
+
+TEST_F(KernelTest, WriteAndCloseOfErrorHandleFail) {
+    EXPECT_EQ(_lwrite(HFILE_ERROR, "x", 1), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(_lclose(HFILE_ERROR), HFILE_ERROR);
+    EXPECT_EQ(fake->bytesWritten, 0u);
+}
+
+TEST_F(KernelTest, WriteWithNullBufferFails) {
+    const HFILE hFile = _lcreat("pelmar.tmp", 0);
+    EXPECT_EQ(_lwrite(hFile, nullptr, 4), static_cast<UINT>(HFILE_ERROR));
+    EXPECT_EQ(fake->bytesWritten, 0u);
+    _lclose(hFile);
+}
+
+TEST_F(KernelTest, SecondCloseOfAHandleFails) {
+    const HFILE hFile = _lcreat("pelmar.tmp", 0);
+    EXPECT_EQ(_lclose(hFile), 0);
+    EXPECT_EQ(_lclose(hFile), HFILE_ERROR);
+    EXPECT_EQ(fake->openFiles, 0);
+}
+
+TEST_F(KernelTest, DescriptorTooWideForAHandleIsClosedAndRefused) {
+    fake->nextDescriptor = 40000;
+    EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
+    EXPECT_EQ(fake->openFiles, 0);
+}
+
+TEST_F(KernelTest, DeleteReportsWhetherTheFileWasRemoved) {
+    _lclose(_lcreat("pelmar.tmp", 0));
+    EXPECT_TRUE(DosDeleteFile("pelmar.tmp"));
+    EXPECT_FALSE(DosDeleteFile("pelmar.tmp"));
+    EXPECT_FALSE(DosDeleteFile(nullptr));
+    EXPECT_EQ(fake->deletedFiles, (std::vector<std::string>{"pelmar.tmp", "pelmar.tmp"}));
+}
+
+// --- Disk space -----------------------------------------------------------
+
+TEST_F(KernelTest, DiskFreeSpaceFillsTheCounts) {
+    fake->drives[3] = {8, 1000, 512, 4000};
+    DISKFREESPACE dfs{};
+    ASSERT_TRUE(DosGetDiskFreeSpace(3, &dfs));
+    EXPECT_EQ(dfs.sectorsPerCluster, 8);
+    EXPECT_EQ(dfs.availableClusters, 1000);
+    EXPECT_EQ(dfs.bytesPerSector, 512);
+    EXPECT_EQ(dfs.totalClusters, 4000);
+    EXPECT_EQ(fake->queriedDrives, std::vector<unsigned>{3});
+}
+
+TEST_F(KernelTest, UnknownDriveFailsAndLeavesTheCountsAlone) {
+    fake->drives[3] = {8, 1000, 512, 4000};
+    DISKFREESPACE dfs{7, 7, 7, 7};
+    EXPECT_FALSE(DosGetDiskFreeSpace(4, &dfs));
+    EXPECT_EQ(dfs.sectorsPerCluster, 7);
+    EXPECT_EQ(dfs.availableClusters, 7);
+    EXPECT_EQ(dfs.bytesPerSector, 7);
+    EXPECT_EQ(dfs.totalClusters, 7);
+}
+
+TEST_F(KernelTest, DiskFreeSpaceWithoutARecordFails) {
+    fake->drives[3] = {8, 1000, 512, 4000};
+    EXPECT_FALSE(DosGetDiskFreeSpace(3, nullptr));
+}
+
+// --- Procedure instances --------------------------------------------------
+
+BOOL FAR PASCAL SomeDialogProc(HWND, UINT, WPARAM, LPARAM) {
+    return TRUE;
+}
+
+TEST_F(KernelTest, ProcInstanceIsTheProcedureItself) {
+    const FARPROC lpProc = MakeProcInstance(SomeDialogProc, nullptr);
+    EXPECT_EQ(lpProc, &SomeDialogProc);
+    FreeProcInstance(lpProc);
+}
+
+// --- The active readings --------------------------------------------------
+
+TEST(Readings, NullRestoresTheLinuxReadings) {
+    pelmar::fake::install();
+    EXPECT_TRUE(pelmar::readings().isSimulatedClock());
+    pelmar::installReadings(nullptr);
+    EXPECT_FALSE(pelmar::readings().isSimulatedClock());
+    EXPECT_GT(GetFreeSpace(0), 0u);
+}
+
+// Readings that fail in every way: the API answers with its failure values.
+struct ThrowingReadings : FakeReadings {
+    std::uint64_t monotonicMilliseconds() override { throw std::runtime_error("clock"); }
+    std::uint64_t availableMemoryBytes() override { throw std::runtime_error("memory"); }
+    std::optional<pelmar::DiskClusters> diskFree(unsigned) override {
+        throw std::runtime_error("disk");
+    }
+    int createFile(const std::string&) override { throw std::runtime_error("create"); }
+    bool deleteFile(const std::string&) override { throw std::runtime_error("delete"); }
+};
+
+TEST(Readings, NoExceptionCrossesTheApi) {
+    pelmar::installReadings(std::make_unique<ThrowingReadings>());
+    DISKFREESPACE dfs{};
+    EXPECT_EQ(GetTickCount(), 0u);
+    EXPECT_EQ(GetFreeSpace(0), 0u);
+    EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
+    EXPECT_FALSE(DosGetDiskFreeSpace(3, &dfs));
+    EXPECT_FALSE(DosDeleteFile("pelmar.tmp"));
+    pelmar::installReadings(nullptr);
+}
+
+} // namespace
