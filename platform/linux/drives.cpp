@@ -32,6 +32,23 @@ defaultDriveDirectories(const std::vector<MountEntry>& mounts,
     return directories;
 }
 
+std::optional<unsigned> driveNumberOfKey(std::string_view key) {
+    if (key.size() == 2 && key[1] == ':') {
+        key.remove_suffix(1);
+    }
+    if (key.size() != 1) {
+        return std::nullopt;
+    }
+    const char letter = key[0];
+    if (letter >= 'A' && letter <= 'Z') {
+        return static_cast<unsigned>(letter - 'A' + 1);
+    }
+    if (letter >= 'a' && letter <= 'z') {
+        return static_cast<unsigned>(letter - 'a' + 1);
+    }
+    return std::nullopt;
+}
+
 DiskClusters dosClusters(std::uint64_t totalBytes, std::uint64_t availableBytes) {
     constexpr std::uint64_t bytesPerSector = 512;
     constexpr std::uint64_t maxClusters = 0xFFFF;

@@ -1,6 +1,8 @@
 // The system readings of a Linux machine.
 #include "linux_readings.h"
 
+#include "profile.h"
+
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -156,10 +158,20 @@ private:
         return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
     }
 
-    // Drive 0 is the current directory; 3 is C:.
+    // Drive 0 is the current directory. SYSTEM.INI's [drives] section, when
+    // there is one, names every other drive's directory; otherwise C: is the
+    // root and D:, E:, ... the further block-device file systems.
     std::optional<std::filesystem::path> driveDirectory(unsigned driveNumber) const {
         if (driveNumber == 0) {
             return std::filesystem::path(".");
+        }
+        if (const auto mapped = mappedDriveDirectories()) {
+            for (const auto& entry : *mapped) {
+                if (driveNumberOfKey(entry.key) == driveNumber && !entry.value.empty()) {
+                    return std::filesystem::path(entry.value);
+                }
+            }
+            return std::nullopt;
         }
         constexpr unsigned driveC = 3;
         if (driveNumber < driveC) {
@@ -173,6 +185,14 @@ private:
             return std::nullopt;
         }
         return std::filesystem::path(directories[index]);
+    }
+
+    static std::optional<std::vector<IniEntry>> mappedDriveDirectories() {
+        const auto windows = windowsDirectory();
+        if (windows.empty()) {
+            return std::nullopt;
+        }
+        return readIniSection(windows / "SYSTEM.INI", "drives");
     }
 
     LinuxOptions options_;

@@ -57,6 +57,11 @@ std::vector<std::string>
 defaultDriveDirectories(const std::vector<MountEntry>& mounts,
                         const std::function<bool(const std::string&)>& isDirectory);
 
+// The DOS drive number that a key of SYSTEM.INI's [drives] section names:
+// a letter, with or without a colon, in either case ("D", "d:"); empty for any
+// other key.
+std::optional<unsigned> driveNumberOfKey(std::string_view key);
+
 // A file system's size as DOS function 36h reports it: 512-byte sectors,
 // the cluster grown by powers of two until the total fits in 16 bits, and
 // for a file system too large even for the largest cluster, the counts
