@@ -80,6 +80,7 @@ typedef DLGPROC FARPROC;
 #define GetRValue(rgb) ((BYTE)(rgb))
 #define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
 #define GetBValue(rgb) ((BYTE)((rgb) >> 16))
+#define CLR_INVALID 0xFFFFFFFF
 
 typedef struct tagPOINT {
     INT x;
