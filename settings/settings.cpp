@@ -1,0 +1,74 @@
+// The Settings record and its profile keys in [PelmarGraph] of WIN.INI.
+#include "settings.h"
+
+#include <ctype.h>
+#include <stdio.h>
+
+// One wedge per drive letter from C: to Z:.
+#define MAX_DRIVE_AXES 24
+#define FIXED_AXES 5
+
+#define DEFAULT_MAXMEM 1024
+#define DEFAULT_LARGESTBLOCK 1024
+#define DEFAULT_SAMPLERATE 1000
+#define DEFAULT_HARDDRIVES 1
+#define DEFAULT_MAXTASKS 50
+
+SETTINGS Settings;
+
+// The number of axes for a count of drives; the profile keeps the count the
+// user gave, the chart shows at most the drives that can have a letter.
+static WORD AxisCountFor(WORD wHardDrives) {
+    if (wHardDrives > MAX_DRIVE_AXES)
+        wHardDrives = MAX_DRIVE_AXES;
+    return (WORD)(wHardDrives + FIXED_AXES);
+}
+
+// A kB setting in bytes. Widened without sign: every value from 0 to 65535
+// is a size.
+static DWORD BytesFromKilobytes(WORD wKilobytes) {
+    return (DWORD)wKilobytes << 10;
+}
+
+// Profile key names match without regard to case, as the profile matches them.
+static BOOL KeyIs(LPCSTR lpszKey, LPCSTR lpszName) {
+    while (*lpszKey && toupper((unsigned char)*lpszKey) == toupper((unsigned char)*lpszName)) {
+        lpszKey++;
+        lpszName++;
+    }
+    return *lpszKey == '\0' && *lpszName == '\0';
+}
+
+void LoadSettings(void) {
+    Settings.maxMemBytes =
+        BytesFromKilobytes(GetProfileInt(PROFILE_SECTION, "MaxMem", DEFAULT_MAXMEM));
+    Settings.sampleRate = GetProfileInt(PROFILE_SECTION, "SampleRate", DEFAULT_SAMPLERATE);
+    Settings.axisCount =
+        AxisCountFor(GetProfileInt(PROFILE_SECTION, "HardDrives", DEFAULT_HARDDRIVES));
+    Settings.maxTasks = GetProfileInt(PROFILE_SECTION, "MaxTasks", DEFAULT_MAXTASKS);
+    Settings.largestBlockBytes =
+        BytesFromKilobytes(GetProfileInt(PROFILE_SECTION, "LargestBlock", DEFAULT_LARGESTBLOCK));
+}
+
+void StoreSetting(LPCSTR lpszKey, WORD wValue) {
+    char szValue[10];
+
+    // A null key would make WriteProfileString remove the whole section.
+    if (lpszKey == NULL)
+        return;
+
+    // Unsigned text, so that 32768 to 65535 read back as the same number.
+    snprintf(szValue, sizeof(szValue), "%u", (unsigned)wValue);
+    WriteProfileString(PROFILE_SECTION, lpszKey, szValue);
+
+    if (KeyIs(lpszKey, "MaxMem"))
+        Settings.maxMemBytes = BytesFromKilobytes(wValue);
+    else if (KeyIs(lpszKey, "LargestBlock"))
+        Settings.largestBlockBytes = BytesFromKilobytes(wValue);
+    else if (KeyIs(lpszKey, "SampleRate"))
+        Settings.sampleRate = wValue;
+    else if (KeyIs(lpszKey, "HardDrives"))
+        Settings.axisCount = AxisCountFor(wValue);
+    else if (KeyIs(lpszKey, "MaxTasks"))
+        Settings.maxTasks = wValue;
+}
