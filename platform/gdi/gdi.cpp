@@ -1,0 +1,396 @@
+// The GDI operations of the platform API: device contexts for windows and in
+// memory, brushes, pens and bitmaps, and the drawing operations on them.
+//
+// Every handle is an id in the object table. Inside, failures are values;
+// at each API function they become the platform's failure result (NULL,
+// FALSE, 0, CLR_INVALID), and no exception leaves it.
+//
+// Objects selected into a DC cannot be deleted: DeleteObject refuses them
+// (returns FALSE and keeps them) until they are selected out or the DC is
+// deleted. Stock objects are never deleted; DeleteObject on one does nothing
+// and returns TRUE.
+#include "windows.h"
+
+#include "object_table.h"
+#include "raster.h"
+#include "shapes.h"
+#include "surface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace pelmar::gdi {
+namespace {
+
+// The largest bitmap the layer makes, in bytes: far beyond any window, but
+// small enough that a wild size is refused instead of exhausting memory.
+constexpr std::int64_t largestBitmapBytes = std::int64_t{256} << 20;
+
+ObjectTable& table() {
+    return ObjectTable::instance();
+}
+
+QRgb toRgb(COLORREF color) {
+    return qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+COLORREF toColorRef(QRgb rgb) {
+    return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
+template <typename Handle> Handle handleOf(ObjectId id) {
+    return static_cast<Handle>(toHandle(id));
+}
+
+// Where drawing through a DC lands.
+struct Target {
+    DeviceContext* dc;
+    QImage* image;
+    bool monochrome;
+    WindowSurface* surface; // null for a memory DC
+
+    // Tells the window that its pixels changed (once per operation).
+    void changed() const {
+        if (surface != nullptr && surface->changed) {
+            surface->changed();
+        }
+    }
+};
+
+std::optional<Target> targetOf(HDC hdc) {
+    DeviceContext* dc = table().find<DeviceContext>(toId(hdc));
+    if (dc == nullptr) {
+        return std::nullopt;
+    }
+    if (dc->isMemory()) {
+        Bitmap* bitmap = table().find<Bitmap>(dc->bitmap);
+        if (bitmap == nullptr) {
+            return std::nullopt;
+        }
+        return Target{dc, &bitmap->image, bitmap->monochrome, nullptr};
+    }
+    WindowSurface* surface = findSurface(dc->window);
+    if (surface == nullptr || surface->image.isNull()) {
+        return std::nullopt; // the window is gone
+    }
+    if (surface->image.format() != QImage::Format_RGB32) {
+        surface->image.convertTo(QImage::Format_RGB32);
+    }
+    return Target{dc, &surface->image, false, surface};
+}
+
+QRgb forTarget(QRgb color, const Target& target) {
+    return target.monochrome ? nearestMonochrome(color) : color;
+}
+
+std::optional<QRgb> brushColor(const Target& target) {
+    const Brush* brush = table().find<Brush>(target.dc->brush);
+    if (brush == nullptr || !brush->color) {
+        return std::nullopt;
+    }
+    return forTarget(*brush->color, target);
+}
+
+Paint paintOf(const Target& target) {
+    Paint paint;
+    paint.fill = brushColor(target);
+    if (const Pen* pen = table().find<Pen>(target.dc->pen); pen != nullptr && pen->color) {
+        paint.outline = forTarget(*pen->color, target);
+        paint.penWidth = pen->width;
+    }
+    return paint;
+}
+
+ObjectId stock(int index) {
+    return table().stockObject(index).value();
+}
+
+std::optional<ObjectId> newDeviceContext(HWND window, ObjectId bitmap) {
+    return table().add(DeviceContext{window, bitmap, stock(WHITE_BRUSH), stock(BLACK_PEN)});
+}
+
+bool isDrawingObject(ObjectId id) {
+    return table().find<Brush>(id) != nullptr || table().find<Pen>(id) != nullptr ||
+           table().find<Bitmap>(id) != nullptr;
+}
+
+// A new bitmap, black, or empty when the size is refused or memory is short.
+std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
+    if (width == 0 || height == 0) {
+        width = height = 1;
+        monochrome = true;
+    }
+    if (width < 0 || height < 0 || std::int64_t{width} * height * 4 > largestBitmapBytes) {
+        return std::nullopt;
+    }
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    image.fill(Qt::black);
+    return Bitmap{std::move(image), monochrome};
+}
+
+HGDIOBJ selectInto(DeviceContext& dc, ObjectId id) {
+    auto swap = [id](ObjectId& slot) {
+        const ObjectId previous = slot;
+        slot = id;
+        return toHandle(previous);
+    };
+    if (table().find<Brush>(id) != nullptr) {
+        return swap(dc.brush);
+    }
+    if (table().find<Pen>(id) != nullptr) {
+        return swap(dc.pen);
+    }
+    if (table().find<Bitmap>(id) != nullptr) {
+        // Only a memory DC holds a bitmap, and a bitmap is in one DC at a
+        // time (the shared default bitmap aside).
+        if (!dc.isMemory() || (dc.bitmap != id && table().isSelected(id))) {
+            return nullptr;
+        }
+        return swap(dc.bitmap);
+    }
+    return nullptr;
+}
+
+BOOL patternBlt(const Target& target, int x, int y, int width, int height, RasterOp op) {
+    if (op.usesSource()) {
+        return FALSE;
+    }
+    const QRect area = clipToImage(target.image->size(), x, y, width, height);
+    const std::optional<QRgb> pattern = brushColor(target);
+    if (area.isEmpty() || (op.usesPattern() && !pattern)) {
+        return TRUE; // nothing to change; the hollow brush paints nothing
+    }
+    patternBlit(*target.image, area, pattern.value_or(0), op);
+    target.changed();
+    return TRUE;
+}
+
+BOOL drawFigure(HDC hdc, const Box& box, const QPainterPath& path) {
+    const std::optional<Target> target = targetOf(hdc);
+    if (!target) {
+        return FALSE;
+    }
+    if (box.isEmpty()) {
+        return TRUE;
+    }
+    const Paint paint = paintOf(*target);
+    if (box.isThin()) {
+        paintThinFigure(*target->image, box, paint);
+    } else {
+        paintFigure(*target->image, path, paint);
+    }
+    target->changed();
+    return TRUE;
+}
+
+INT clampToInt(int value) {
+    return static_cast<INT>(std::min<int>(value, std::numeric_limits<INT>::max()));
+}
+
+// Runs an API function's body so that no exception leaves it: one that
+// escapes (memory exhausted inside Qt or the table) becomes the failure.
+template <typename Result, typename Body> Result guarded(Result failure, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+} // namespace
+} // namespace pelmar::gdi
+
+using namespace pelmar::gdi;
+
+HDC WINAPI GetDC(HWND hWnd) {
+    return guarded<HDC>(nullptr, [&]() -> HDC {
+        if (pelmar::findSurface(hWnd) == nullptr) {
+            return nullptr;
+        }
+        const std::optional<ObjectId> id = newDeviceContext(hWnd, 0);
+        return id ? handleOf<HDC>(*id) : nullptr;
+    });
+}
+
+INT WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+    return guarded<INT>(0, [&]() -> INT {
+        const DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
+        if (dc == nullptr || dc->isMemory() || dc->window != hWnd) {
+            return 0;
+        }
+        table().remove(toId(hDC));
+        return 1;
+    });
+}
+
+void WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
+    if (lpRect == nullptr) {
+        return;
+    }
+    *lpRect = RECT{0, 0, 0, 0};
+    if (const pelmar::WindowSurface* surface = pelmar::findSurface(hWnd)) {
+        lpRect->right = clampToInt(surface->image.width());
+        lpRect->bottom = clampToInt(surface->image.height());
+    }
+}
+
+HDC WINAPI CreateCompatibleDC(HDC hDC) {
+    return guarded<HDC>(nullptr, [&]() -> HDC {
+        // A null DC stands for the screen, with which every DC is compatible.
+        if (hDC != nullptr && table().find<DeviceContext>(toId(hDC)) == nullptr) {
+            return nullptr;
+        }
+        const std::optional<ObjectId> id = newDeviceContext(nullptr, table().defaultBitmap());
+        return id ? handleOf<HDC>(*id) : nullptr;
+    });
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hDC, INT nWidth, INT nHeight) {
+    return guarded<HBITMAP>(nullptr, [&]() -> HBITMAP {
+        const DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
+        if (dc == nullptr) {
+            return nullptr;
+        }
+        // Compatible with what the DC draws on: a window is in colour; a
+        // memory DC has the format of its selected bitmap, so a fresh one
+        // (with its 1 x 1 monochrome bitmap) gives a monochrome bitmap.
+        bool monochrome = false;
+        if (dc->isMemory()) {
+            const Bitmap* selected = table().find<Bitmap>(dc->bitmap);
+            monochrome = selected == nullptr || selected->monochrome;
+        }
+        std::optional<Bitmap> bitmap = newBitmap(nWidth, nHeight, monochrome);
+        if (!bitmap) {
+            return nullptr;
+        }
+        const std::optional<ObjectId> id = table().add(std::move(*bitmap));
+        return id ? handleOf<HBITMAP>(*id) : nullptr;
+    });
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hDC, HGDIOBJ hObject) {
+    return guarded<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
+        DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
+        return dc == nullptr ? nullptr : selectInto(*dc, toId(hObject));
+    });
+}
+
+BOOL WINAPI DeleteDC(HDC hDC) {
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        const DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
+        if (dc == nullptr || !dc->isMemory()) {
+            return FALSE; // a window's DC goes back with ReleaseDC
+        }
+        table().remove(toId(hDC));
+        return TRUE;
+    });
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        const ObjectId id = toId(hObject);
+        if (table().isStock(id)) {
+            return TRUE;
+        }
+        if (!isDrawingObject(id) || table().isSelected(id)) {
+            return FALSE;
+        }
+        table().remove(id);
+        return TRUE;
+    });
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF crColor) {
+    return guarded<HBRUSH>(nullptr, [&]() -> HBRUSH {
+        const std::optional<ObjectId> id = table().add(Brush{toRgb(crColor)});
+        return id ? handleOf<HBRUSH>(*id) : nullptr;
+    });
+}
+
+HPEN WINAPI CreatePen(INT nPenStyle, INT nWidth, COLORREF crColor) {
+    return guarded<HPEN>(nullptr, [&]() -> HPEN {
+        Pen pen;
+        if (nPenStyle == PS_SOLID) {
+            // A width of 0 (or less) is the thinnest pen, one pixel.
+            pen = Pen{toRgb(crColor), std::max<int>(nWidth, 1)};
+        } else if (nPenStyle != PS_NULL) {
+            return nullptr; // the layer draws solid and null pens only
+        }
+        const std::optional<ObjectId> id = table().add(pen);
+        return id ? handleOf<HPEN>(*id) : nullptr;
+    });
+}
+
+HGDIOBJ WINAPI GetStockObject(INT nIndex) {
+    return guarded<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
+        const std::optional<ObjectId> id = table().stockObject(nIndex);
+        return id ? toHandle(*id) : nullptr;
+    });
+}
+
+BOOL WINAPI PatBlt(HDC hDC, INT x, INT y, INT nWidth, INT nHeight, DWORD dwRop) {
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        const std::optional<Target> target = targetOf(hDC);
+        return target ? patternBlt(*target, x, y, nWidth, nHeight, RasterOp(dwRop)) : FALSE;
+    });
+}
+
+BOOL WINAPI Ellipse(HDC hDC, INT left, INT top, INT right, INT bottom) {
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        const Box box{left, top, right, bottom};
+        return drawFigure(hDC, box, box.isEmpty() ? QPainterPath() : ellipsePath(box));
+    });
+}
+
+BOOL WINAPI Pie(HDC hDC, INT left, INT top, INT right, INT bottom, INT xStart, INT yStart, INT xEnd,
+                INT yEnd) {
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        const Box box{left, top, right, bottom};
+        const QPainterPath path = box.isEmpty() || box.isThin()
+                                      ? QPainterPath()
+                                      : piePath(box, QPoint(xStart, yStart), QPoint(xEnd, yEnd));
+        return drawFigure(hDC, box, path);
+    });
+}
+
+BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcDC, INT xSrc,
+                   INT ySrc, DWORD dwRop) {
+    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+        const std::optional<Target> dest = targetOf(hDestDC);
+        if (!dest) {
+            return FALSE;
+        }
+        const RasterOp op(dwRop);
+        if (!op.usesSource()) {
+            return patternBlt(*dest, x, y, nWidth, nHeight, op);
+        }
+        const std::optional<Target> source = targetOf(hSrcDC);
+        if (!source) {
+            return FALSE;
+        }
+        const std::optional<BlitArea> area =
+            clipBlit(dest->image->size(), QPoint(x, y), source->image->size(), QPoint(xSrc, ySrc),
+                     nWidth, nHeight);
+        const std::optional<QRgb> pattern = brushColor(*dest);
+        if (!area || (op.usesPattern() && !pattern)) {
+            return TRUE;
+        }
+        sourceBlit(*dest->image, *area, *source->image, pattern.value_or(0), op, dest->monochrome);
+        dest->changed();
+        return TRUE;
+    });
+}
+
+COLORREF WINAPI GetPixel(HDC hDC, INT x, INT y) {
+    return guarded<COLORREF>(CLR_INVALID, [&]() -> COLORREF {
+        const std::optional<Target> target = targetOf(hDC);
+        if (!target || !target->image->rect().contains(x, y)) {
+            return CLR_INVALID;
+        }
+        return toColorRef(target->image->pixel(x, y));
+    });
+}

@@ -1,0 +1,97 @@
+// The table behind every GDI handle. A handle is the id of an entry, never
+// a pointer, so a stale or foreign handle is found missing (or of the wrong
+// kind) and rejected instead of being followed into freed memory. Ids are
+// never reused.
+#pragma once
+
+#include "gdi_objects.h"
+#include "windows.h"
+
+#include <QImage>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <variant>
+
+namespace pelmar::gdi {
+
+using ObjectId = std::uintptr_t;
+
+struct Brush {
+    std::optional<QRgb> color; // empty for the hollow brush, which paints nothing
+};
+
+struct Pen {
+    std::optional<QRgb> color; // empty for the null pen, which draws nothing
+    int width = 1;
+};
+
+struct Bitmap {
+    QImage image; // always QImage::Format_RGB32
+    // A monochrome bitmap holds only black and white pixels; colours are
+    // mapped to one of them as they are drawn or copied in.
+    bool monochrome = false;
+};
+
+struct DeviceContext {
+    HWND window = nullptr; // the window whose client area it draws on; null for a memory DC
+    ObjectId bitmap = 0;   // memory DCs only
+    ObjectId brush = 0;
+    ObjectId pen = 0;
+
+    bool isMemory() const { return window == nullptr; }
+};
+
+using Object = std::variant<Brush, Pen, Bitmap, DeviceContext>;
+
+class ObjectTable {
+public:
+    static ObjectTable& instance();
+
+    // Adds a non-stock object; empty when an injected failure is pending.
+    std::optional<ObjectId> add(Object object);
+    // The object of kind T behind id, or null for a missing id or one of
+    // another kind.
+    template <typename T> T* find(ObjectId id) {
+        auto found = entries_.find(id);
+        return found == entries_.end() ? nullptr : std::get_if<T>(&found->second.object);
+    }
+    bool isStock(ObjectId id) const;
+    // Whether a DC has id selected (stock objects are shared and never count).
+    bool isSelected(ObjectId id) const;
+    void remove(ObjectId id);
+
+    // Stock objects by GetStockObject index; empty for an unknown index.
+    std::optional<ObjectId> stockObject(int index) const;
+    // The 1 x 1 monochrome bitmap every memory DC starts with.
+    ObjectId defaultBitmap() const { return defaultBitmapId; }
+
+    GdiCounts counts() const;
+    void failNextAllocations(int n) { pendingFailures_ = n > 0 ? n : 0; }
+
+private:
+    struct Entry {
+        Object object;
+        bool stock = false;
+    };
+
+    ObjectTable();
+    ObjectId addStock(ObjectId id, Object object);
+
+    static constexpr ObjectId firstStockId = 0x10;
+    static constexpr ObjectId defaultBitmapId = 0x20;
+    static constexpr ObjectId firstDynamicId = 0x100;
+
+    std::unordered_map<ObjectId, Entry> entries_;
+    ObjectId nextId_ = firstDynamicId;
+    int pendingFailures_ = 0;
+};
+
+inline HGDIOBJ toHandle(ObjectId id) {
+    return reinterpret_cast<HGDIOBJ>(id);
+}
+inline ObjectId toId(const void* handle) {
+    return reinterpret_cast<ObjectId>(handle);
+}
+
+} // namespace pelmar::gdi

@@ -1,0 +1,83 @@
+#include "raster.h"
+
+namespace pelmar::gdi {
+namespace {
+
+constexpr QRgb colorBits = 0x00FFFFFF;
+constexpr QRgb opaque = 0xFF000000;
+
+} // namespace
+
+QRgb RasterOp::apply(QRgb pattern, QRgb source, QRgb destination) const {
+    QRgb result = 0;
+    for (int minterm = 0; minterm < 8; ++minterm) {
+        if ((index_ >> minterm) & 1) {
+            const QRgb p = (minterm & 4) ? pattern : ~pattern;
+            const QRgb s = (minterm & 2) ? source : ~source;
+            const QRgb d = (minterm & 1) ? destination : ~destination;
+            result |= p & s & d;
+        }
+    }
+    return opaque | (result & colorBits);
+}
+
+QRgb nearestMonochrome(QRgb color) {
+    // Rec. 601 luma, the usual measure of a colour's brightness.
+    const int luma = (299 * qRed(color) + 587 * qGreen(color) + 114 * qBlue(color)) / 1000;
+    return luma >= 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+}
+
+QRgb copiedMonochrome(QRgb color) {
+    return (color & colorBits) == colorBits ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+}
+
+QRect clipToImage(QSize size, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    return QRect(x, y, width, height).intersected(QRect(QPoint(0, 0), size));
+}
+
+std::optional<BlitArea> clipBlit(QSize destSize, QPoint dest, QSize srcSize, QPoint src, int width,
+                                 int height) {
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    const QPoint srcToDest = dest - src;
+    const QRect sourceInDest = QRect(QPoint(0, 0), srcSize).translated(srcToDest);
+    const QRect area = QRect(dest, QSize(width, height))
+                           .intersected(QRect(QPoint(0, 0), destSize))
+                           .intersected(sourceInDest);
+    if (area.isEmpty()) {
+        return std::nullopt;
+    }
+    return BlitArea{area, area.topLeft() - srcToDest};
+}
+
+void patternBlit(QImage& image, QRect area, QRgb pattern, RasterOp op) {
+    // Fills (WHITENESS, BLACKNESS, PATCOPY) give one value for every pixel.
+    const bool fill = !op.usesDestination();
+    const QRgb fillValue = op.apply(pattern, 0, 0);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            line[x] = fill ? fillValue : op.apply(pattern, 0, line[x]);
+        }
+    }
+}
+
+void sourceBlit(QImage& image, const BlitArea& area, const QImage& source, QRgb pattern,
+                RasterOp op, bool monochromeDestination) {
+    const QImage block = source.copy(QRect(area.source, area.destination.size()));
+    for (int row = 0; row < block.height(); ++row) {
+        const auto* from = reinterpret_cast<const QRgb*>(block.constScanLine(row));
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(area.destination.top() + row)) +
+                   area.destination.left();
+        for (int column = 0; column < block.width(); ++column) {
+            const QRgb s = monochromeDestination ? copiedMonochrome(from[column]) : from[column];
+            to[column] = op.apply(pattern, s, to[column]);
+        }
+    }
+}
+
+} // namespace pelmar::gdi
