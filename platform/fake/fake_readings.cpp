@@ -9,6 +9,15 @@ void FakeReadings::advanceClockTo(std::uint64_t milliseconds) {
     clockMilliseconds = std::max(clockMilliseconds, milliseconds);
 }
 
+std::uint64_t FakeReadings::availableMemoryBytes() {
+    if (memoryReadings.empty()) {
+        return availableMemory;
+    }
+    const auto next = memoryReadings.front();
+    memoryReadings.erase(memoryReadings.begin());
+    return next;
+}
+
 std::optional<DiskClusters> FakeReadings::diskFree(unsigned driveNumber) {
     queriedDrives.push_back(driveNumber);
     const auto drive = drives.find(driveNumber);

@@ -22,6 +22,9 @@ struct FakeReadings : SystemReadings {
     std::uint64_t probeMilliseconds = 0;
 
     std::uint64_t availableMemory = 8ull << 20;
+    // Counts handed out one per call, first to last, before availableMemory
+    // answers again: for a test that needs successive calls to differ.
+    std::vector<std::uint64_t> memoryReadings;
     std::uint64_t largestBlock = 4ull << 20;
     unsigned tasks = 20;
     // Keyed by DOS drive number (3 is C:); a drive not in the map cannot be
@@ -46,7 +49,7 @@ struct FakeReadings : SystemReadings {
     std::uint64_t monotonicMilliseconds() override { return clockMilliseconds; }
     bool isSimulatedClock() const override { return true; }
     void advanceClockTo(std::uint64_t milliseconds) override;
-    std::uint64_t availableMemoryBytes() override { return availableMemory; }
+    std::uint64_t availableMemoryBytes() override;
     std::uint64_t largestFreeBlockBytes() override { return largestBlock; }
     unsigned runningTasks() override { return tasks; }
     std::optional<DiskClusters> diskFree(unsigned driveNumber) override;

@@ -28,6 +28,10 @@ struct AdvanceRow {
     std::uint64_t expected;
 };
 
+void PrintTo(const AdvanceRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class AdvanceClockTest : public FakeTest, public testing::WithParamInterface<AdvanceRow> {};
 
 TEST_P(AdvanceClockTest, MovesForwardOnly) {

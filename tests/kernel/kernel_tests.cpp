@@ -12,6 +12,15 @@ namespace {
 
 using pelmar::fake::FakeReadings;
 
+// Rows print as their names in test listings.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class KernelTest : public testing::Test {
 protected:
     void SetUp() override { fake = &pelmar::fake::install(); }
