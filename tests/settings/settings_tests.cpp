@@ -1,0 +1,240 @@
+// The Settings record against a real WIN.INI in a folder of the test's own.
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
+// Points the Windows directory at a fresh temporary folder and removes it
+// afterwards.
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pelmar-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        const char* previous = std::getenv("XDG_CONFIG_HOME");
+        if (previous != nullptr)
+            savedConfigHome = previous;
+        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+        Settings = SETTINGS{};
+    }
+
+    void TearDown() override {
+        if (savedConfigHome)
+            setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+
+    fs::path winIni() const { return root / "pelmar" / "WIN.INI"; }
+
+    void writeProfile(const std::string& text) const {
+        fs::create_directories(winIni().parent_path());
+        std::ofstream(winIni()) << text;
+    }
+
+    std::string profileText() const {
+        std::ifstream file(winIni());
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    fs::path root;
+    std::optional<std::string> savedConfigHome;
+};
+
+TEST_F(SettingsTest, EmptyProfileGivesTheDefaults) {
+    LoadSettings();
+    EXPECT_EQ(Settings.maxMemBytes, 1048576u);
+    EXPECT_EQ(Settings.largestBlockBytes, 1048576u);
+    EXPECT_EQ(Settings.sampleRate, 1000);
+    EXPECT_EQ(Settings.axisCount, 6);
+    EXPECT_EQ(Settings.maxTasks, 50);
+    EXPECT_FALSE(fs::exists(winIni())) << "loading writes nothing";
+}
+
+TEST_F(SettingsTest, OtherSectionsDoNotCount) {
+    writeProfile("[Other]\nMaxMem=4096\nHardDrives=3\n");
+    LoadSettings();
+    EXPECT_EQ(Settings.maxMemBytes, 1048576u);
+    EXPECT_EQ(Settings.axisCount, 6);
+}
+
+// --- Loading one key ------------------------------------------------------
+
+struct LoadRow {
+    const char* name;
+    const char* profile;
+    SETTINGS expected; // maxMem, largestBlock, sampleRate, axisCount, maxTasks
+};
+
+class LoadTest : public SettingsTest, public testing::WithParamInterface<LoadRow> {};
+
+TEST_P(LoadTest, FillsTheRecordInWorkingUnits) {
+    writeProfile(std::string("[PelmarGraph]\n") + GetParam().profile + "\n");
+    LoadSettings();
+    const SETTINGS& expected = GetParam().expected;
+    EXPECT_EQ(Settings.maxMemBytes, expected.maxMemBytes);
+    EXPECT_EQ(Settings.largestBlockBytes, expected.largestBlockBytes);
+    EXPECT_EQ(Settings.sampleRate, expected.sampleRate);
+    EXPECT_EQ(Settings.axisCount, expected.axisCount);
+    EXPECT_EQ(Settings.maxTasks, expected.maxTasks);
+}
+
+constexpr DWORD kDefaultBytes = 1048576;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LoadTest,
+    testing::Values(
+        LoadRow{"MaxMem4096", "MaxMem=4096", {4194304, kDefaultBytes, 1000, 6, 50}},
+        LoadRow{"MaxMemZero", "MaxMem=0", {0, kDefaultBytes, 1000, 6, 50}},
+        LoadRow{
+            "MaxMemAbove32767IsUnsigned", "MaxMem=40000", {40960000, kDefaultBytes, 1000, 6, 50}},
+        LoadRow{"LargestBlock512", "LargestBlock=512", {kDefaultBytes, 524288, 1000, 6, 50}},
+        LoadRow{
+            "LargestBlockLargest", "LargestBlock=65535", {kDefaultBytes, 67107840, 1000, 6, 50}},
+        LoadRow{"SampleRate250", "SampleRate=250", {kDefaultBytes, kDefaultBytes, 250, 6, 50}},
+        LoadRow{"SampleRateAbove32767IsUnsigned",
+                "SampleRate=50000",
+                {kDefaultBytes, kDefaultBytes, 50000, 6, 50}},
+        LoadRow{"HardDrivesZeroGivesFiveAxes",
+                "HardDrives=0",
+                {kDefaultBytes, kDefaultBytes, 1000, 5, 50}},
+        LoadRow{"HardDrivesThree", "HardDrives=3", {kDefaultBytes, kDefaultBytes, 1000, 8, 50}},
+        LoadRow{"HardDrivesTwentyFourIsCToZ",
+                "HardDrives=24",
+                {kDefaultBytes, kDefaultBytes, 1000, 29, 50}},
+        LoadRow{"HardDrivesBeyondZAreCapped",
+                "HardDrives=25",
+                {kDefaultBytes, kDefaultBytes, 1000, 29, 50}},
+        LoadRow{"HardDrivesLargestAreCapped",
+                "HardDrives=65535",
+                {kDefaultBytes, kDefaultBytes, 1000, 29, 50}},
+        LoadRow{"MaxTasks10", "MaxTasks=10", {kDefaultBytes, kDefaultBytes, 1000, 6, 10}},
+        LoadRow{
+            "MaxTasksLargest", "MaxTasks=65535", {kDefaultBytes, kDefaultBytes, 1000, 6, 65535}},
+        LoadRow{"KeyNamesIgnoreCase", "maxmem=2", {2048, kDefaultBytes, 1000, 6, 50}}),
+    rowName<LoadRow>);
+
+// --- Storing --------------------------------------------------------------
+
+TEST_F(SettingsTest, StoreMaxMemWritesItsTextAndSetsBytes) {
+    StoreSetting("MaxMem", 2048);
+    EXPECT_EQ(profileText(), "[PelmarGraph]\nMaxMem=2048\n");
+    EXPECT_EQ(Settings.maxMemBytes, 2097152u);
+}
+
+TEST_F(SettingsTest, StoreChangesOnlyItsOwnField) {
+    LoadSettings();
+    StoreSetting("MaxTasks", 80);
+    EXPECT_EQ(Settings.maxTasks, 80);
+    EXPECT_EQ(Settings.maxMemBytes, 1048576u);
+    EXPECT_EQ(Settings.largestBlockBytes, 1048576u);
+    EXPECT_EQ(Settings.sampleRate, 1000);
+    EXPECT_EQ(Settings.axisCount, 6);
+}
+
+TEST_F(SettingsTest, StoreKeepsTheRestOfTheProfile) {
+    writeProfile("; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\n");
+    StoreSetting("SampleRate", 2000);
+    EXPECT_EQ(profileText(), "; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=2000\n");
+}
+
+TEST_F(SettingsTest, StoreKeepsTheDriveCountTheUserGaveButCapsTheAxes) {
+    StoreSetting("HardDrives", 30);
+    EXPECT_EQ(profileText(), "[PelmarGraph]\nHardDrives=30\n");
+    EXPECT_EQ(Settings.axisCount, 29);
+    Settings = SETTINGS{};
+    LoadSettings();
+    EXPECT_EQ(Settings.axisCount, 29);
+}
+
+TEST_F(SettingsTest, StoreWithAKeyInOtherCaseSetsTheField) {
+    StoreSetting("largestblock", 16);
+    EXPECT_EQ(Settings.largestBlockBytes, 16384u);
+    Settings = SETTINGS{};
+    LoadSettings();
+    EXPECT_EQ(Settings.largestBlockBytes, 16384u);
+}
+
+TEST_F(SettingsTest, StoreWithoutAKeyLeavesTheProfileAlone) {
+    const std::string before = "[PelmarGraph]\nMaxMem=2048\nMaxTasks=9\n";
+    writeProfile(before);
+    StoreSetting(nullptr, 7);
+    EXPECT_EQ(profileText(), before);
+}
+
+// --- Round trips of the whole 16-bit range ---------------------------------
+
+struct RoundTripRow {
+    const char* name;
+    const char* key;
+    WORD value;
+    const char* text;
+};
+
+class RoundTripTest : public SettingsTest, public testing::WithParamInterface<RoundTripRow> {};
+
+// The field a key sets, in the key's own units.
+DWORD fieldOf(const char* key) {
+    const std::string name = key;
+    if (name == "MaxMem")
+        return Settings.maxMemBytes >> 10;
+    if (name == "LargestBlock")
+        return Settings.largestBlockBytes >> 10;
+    if (name == "SampleRate")
+        return Settings.sampleRate;
+    if (name == "HardDrives")
+        return Settings.axisCount - 5u;
+    return Settings.maxTasks;
+}
+
+TEST_P(RoundTripTest, StoredValueReadsBackAsTheSameNumber) {
+    const RoundTripRow& row = GetParam();
+    StoreSetting(row.key, row.value);
+    EXPECT_EQ(profileText(), std::string("[PelmarGraph]\n") + row.key + "=" + row.text + "\n");
+    const DWORD stored = fieldOf(row.key);
+    Settings = SETTINGS{};
+    LoadSettings();
+    EXPECT_EQ(fieldOf(row.key), stored);
+    EXPECT_EQ(stored, row.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RoundTripTest,
+    testing::Values(RoundTripRow{"MaxMemZero", "MaxMem", 0, "0"},
+                    RoundTripRow{"MaxMemLargestSigned", "MaxMem", 32767, "32767"},
+                    RoundTripRow{"MaxMemSmallestAboveSigned", "MaxMem", 32768, "32768"},
+                    RoundTripRow{"MaxMemLargest", "MaxMem", 65535, "65535"},
+                    RoundTripRow{"LargestBlockAboveSigned", "LargestBlock", 40000, "40000"},
+                    RoundTripRow{"SampleRateAboveSigned", "SampleRate", 32768, "32768"},
+                    RoundTripRow{"SampleRateLargest", "SampleRate", 65535, "65535"},
+                    RoundTripRow{"HardDrivesTwo", "HardDrives", 2, "2"},
+                    RoundTripRow{"MaxTasksAboveSigned", "MaxTasks", 50000, "50000"}),
+    rowName<RoundTripRow>);
+
+} // namespace
