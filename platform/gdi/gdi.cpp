@@ -169,7 +169,8 @@ BOOL patternBlt(const Target& target, int x, int y, int width, int height, Raste
     return TRUE;
 }
 
-BOOL drawFigure(HDC hdc, const Box& box, const QPainterPath& path) {
+// Draws a figure of box whose outline path makePath builds on a rectangle.
+template <typename MakePath> BOOL drawFigure(HDC hdc, const Box& box, MakePath makePath) {
     const std::optional<Target> target = targetOf(hdc);
     if (!target) {
         return FALSE;
@@ -181,7 +182,7 @@ BOOL drawFigure(HDC hdc, const Box& box, const QPainterPath& path) {
     if (box.isThin()) {
         paintThinFigure(*target->image, box, paint);
     } else {
-        paintFigure(*target->image, path, paint);
+        paintFigure(*target->image, makePath(figureRect(box, paint.outline.has_value())), paint);
     }
     target->changed();
     return TRUE;
@@ -341,19 +342,18 @@ BOOL WINAPI PatBlt(HDC hDC, INT x, INT y, INT nWidth, INT nHeight, DWORD dwRop) 
 
 BOOL WINAPI Ellipse(HDC hDC, INT left, INT top, INT right, INT bottom) {
     return guarded<BOOL>(FALSE, [&]() -> BOOL {
-        const Box box{left, top, right, bottom};
-        return drawFigure(hDC, box, box.isEmpty() ? QPainterPath() : ellipsePath(box));
+        return drawFigure(hDC, Box{left, top, right, bottom},
+                          [](const QRectF& rect) { return ellipsePath(rect); });
     });
 }
 
 BOOL WINAPI Pie(HDC hDC, INT left, INT top, INT right, INT bottom, INT xStart, INT yStart, INT xEnd,
                 INT yEnd) {
     return guarded<BOOL>(FALSE, [&]() -> BOOL {
-        const Box box{left, top, right, bottom};
-        const QPainterPath path = box.isEmpty() || box.isThin()
-                                      ? QPainterPath()
-                                      : piePath(box, QPoint(xStart, yStart), QPoint(xEnd, yEnd));
-        return drawFigure(hDC, box, path);
+        const QPoint start(xStart, yStart);
+        const QPoint end(xEnd, yEnd);
+        return drawFigure(hDC, Box{left, top, right, bottom},
+                          [&](const QRectF& rect) { return piePath(rect, start, end); });
     });
 }
 

@@ -3,23 +3,23 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 namespace pelmar::gdi {
 namespace {
 
-// A direction from the box's centre in doubled pixel coordinates, so that
-// the centre of an even-sized box (a half pixel) stays an integer and the
-// comparison of two directions is exact.
+// A screen direction from the centre of a figure's rectangle, y downward.
+// The coordinates are multiples of a half, so they and the products that
+// compare two directions are exact in double precision.
 struct Direction {
-    std::int64_t dx;
-    std::int64_t dy; // downward on the screen
+    double dx;
+    double dy;
 };
 
-Direction directionFromCentre(const Box& box, QPoint through) {
-    Direction d{2 * std::int64_t{through.x()} - (box.left + box.right - 1),
-                2 * std::int64_t{through.y()} - (box.top + box.bottom - 1)};
+// The direction from rect's centre to the centre of pixel p (which, in
+// Qt's coordinates, is half a pixel right of and below the pixel's corner).
+Direction directionFromCentre(const QRectF& rect, QPoint p) {
+    Direction d{p.x() + 0.5 - rect.center().x(), p.y() + 0.5 - rect.center().y()};
     if (d.dx == 0 && d.dy == 0) {
         d.dx = 1;
     }
@@ -31,52 +31,49 @@ bool sameDirection(Direction a, Direction b) {
 }
 
 // The ellipse's parametric angle t of the point where the screen ray d
-// meets it: the point is (a cos t, -b sin t) from the centre, a and b the
+// meets it: that point is (a cos t, -b sin t) from the centre, a and b the
 // semi-axes, so cos t : sin t = dx / a : -dy / b.
-double parametricDegrees(const Box& box, Direction d) {
-    const QRectF rect = ellipseRect(box);
-    const double t = std::atan2(-static_cast<double>(d.dy) * rect.width(),
-                                static_cast<double>(d.dx) * rect.height());
+double parametricDegrees(const QRectF& rect, Direction d) {
+    const double t = std::atan2(-d.dy * rect.width(), d.dx * rect.height());
     return t * 180.0 / std::numbers::pi;
 }
 
 } // namespace
 
-QRectF ellipseRect(const Box& box) {
-    return QRectF(box.left + 0.5, box.top + 0.5, box.right - box.left - 1,
+QRectF figureRect(const Box& box, bool outlined) {
+    const double inset = outlined ? 0.5 : 0.0;
+    return QRectF(box.left + inset, box.top + inset, box.right - box.left - 1,
                   box.bottom - box.top - 1);
 }
 
-PieArc pieArc(const Box& box, QPoint start, QPoint end) {
-    const Direction from = directionFromCentre(box, start);
-    const Direction to = directionFromCentre(box, end);
-    const double startDegrees = parametricDegrees(box, from);
+PieArc pieArc(const QRectF& rect, QPoint start, QPoint end) {
+    const Direction from = directionFromCentre(rect, start);
+    const Direction to = directionFromCentre(rect, end);
+    const double startDegrees = parametricDegrees(rect, from);
     if (sameDirection(from, to)) {
         return {startDegrees, 360.0};
     }
-    double sweep = parametricDegrees(box, to) - startDegrees;
+    double sweep = parametricDegrees(rect, to) - startDegrees;
     if (sweep <= 0) {
         sweep += 360.0;
     }
     return {startDegrees, sweep};
 }
 
-QPainterPath ellipsePath(const Box& box) {
+QPainterPath ellipsePath(const QRectF& rect) {
     QPainterPath path;
-    path.addEllipse(ellipseRect(box));
+    path.addEllipse(rect);
     return path;
 }
 
-QPainterPath piePath(const Box& box, QPoint start, QPoint end) {
-    const QRectF rect = ellipseRect(box);
-    const PieArc arc = pieArc(box, start, end);
+QPainterPath piePath(const QRectF& rect, QPoint start, QPoint end) {
+    const PieArc arc = pieArc(rect, start, end);
     QPainterPath path;
     path.moveTo(rect.center());
     path.arcTo(rect, arc.startDegrees, arc.sweepDegrees);
     path.closeSubpath();
     return path;
 }
-
 void paintFigure(QImage& image, const QPainterPath& path, const Paint& paint) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
