@@ -1,0 +1,102 @@
+#include "main_start.h"
+
+#include "module.h"
+#include "user_module.h"
+#include "user_windows.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace pelmar {
+
+namespace {
+
+bool environmentHas(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Qt reports a display it cannot open as a fatal message and aborts. While
+// the application is being set up, that message becomes our one line and
+// a plain exit; the warnings before it are the same story and are dropped.
+QtMessageHandler previousHandler = nullptr;
+
+void startUpMessages(QtMsgType type, const QMessageLogContext& /*context*/,
+                     const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "pelmar: cannot open the display: %s\n",
+                     message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+}
+
+std::string applicationName(const MODULEDEFINITION& definition) {
+    return QString::fromLatin1(definition.lpszName).toLower().toStdString();
+}
+
+} // namespace
+
+std::string missingDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const QByteArray chosen = platform != nullptr ? QByteArray(platform).trimmed() : QByteArray();
+    if (chosen.startsWith("xcb")) {
+        return environmentHas("DISPLAY") ? std::string()
+                                         : "QT_QPA_PLATFORM is xcb but DISPLAY is not set";
+    }
+    if (chosen.startsWith("wayland")) {
+        return environmentHas("WAYLAND_DISPLAY")
+                   ? std::string()
+                   : "QT_QPA_PLATFORM is wayland but WAYLAND_DISPLAY is not set";
+    }
+    if (!chosen.isEmpty() || environmentHas("DISPLAY") || environmentHas("WAYLAND_DISPLAY")) {
+        return {};
+    }
+    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
+std::string commandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            line += ' ';
+        }
+        line += argv[i];
+    }
+    return line;
+}
+
+int startProgram(int argc, char** argv) {
+    if (const std::string missing = missingDisplay(); !missing.empty()) {
+        std::fprintf(stderr, "pelmar: %s\n", missing.c_str());
+        return EXIT_FAILURE;
+    }
+    if (const auto fault = loadModule(ModuleDefinition)) {
+        std::fprintf(stderr, "pelmar: the module definition cannot be run: %s\n", fault->c_str());
+        return EXIT_FAILURE;
+    }
+
+    previousHandler = qInstallMessageHandler(startUpMessages);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(previousHandler);
+
+    const QString name = QString::fromStdString(applicationName(ModuleDefinition));
+    QApplication::setApplicationName(name);
+    QGuiApplication::setDesktopFileName(name);
+    // The program decides when it ends, by its quit message.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::string line = commandLine(argc, argv);
+    const INT exitCode = WinMain(instanceHandle(), nullptr, line.data(), SW_SHOWNORMAL);
+    // Whatever windows the program left are destroyed with Qt still there.
+    endTask();
+    unloadModule();
+    return exitCode;
+}
+
+} // namespace pelmar

@@ -1,0 +1,44 @@
+// Shows a minimized window's client area as its icon: the window's own icon
+// (taskbar, window list) and, where the desktop has one, a system tray icon.
+#pragma once
+
+#include "windows.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class QSystemTrayIcon;
+class QWidget;
+
+namespace pelmar {
+
+class IconPresenter : public QObject {
+public:
+    IconPresenter(HWND hWnd, QWidget& widget);
+    ~IconPresenter() override;
+
+    // Sends image as the icon, unless it is the image already shown.
+    void present(const QImage& image);
+    void setTrayVisible(bool visible);
+
+    int updates() const { return sentCount; }
+    const QImage& shown() const { return lastSent; }
+
+private:
+    void sendWindowIcon();
+    bool sendX11Icon();
+    void sendTrayIcon();
+    void trayActivated(int reason);
+
+    HWND handle;
+    QWidget& widget;
+    QImage lastSent;
+    int sentCount = 0;
+    std::vector<std::uint32_t> iconProperty; // reused: width, height, pixels
+    std::unique_ptr<QSystemTrayIcon> tray;
+};
+
+} // namespace pelmar

@@ -1,0 +1,133 @@
+#include "message_queue.h"
+
+#include <algorithm>
+
+namespace pelmar {
+
+bool MessageFilter::accepts(HWND hWnd, UINT message) const {
+    if (window != nullptr && hWnd != window) {
+        return false;
+    }
+    if (first == 0 && last == 0) {
+        return true;
+    }
+    return message >= first && message <= last;
+}
+
+std::optional<MSG> PostedQueue::take(const MessageFilter& filter) {
+    auto found = std::find_if(messages.begin(), messages.end(), [&](const MSG& msg) {
+        return filter.accepts(msg.hwnd, msg.message);
+    });
+    if (found == messages.end()) {
+        return std::nullopt;
+    }
+    MSG msg = *found;
+    messages.erase(found);
+    return msg;
+}
+
+void PostedQueue::forgetWindow(HWND hWnd) {
+    std::erase_if(messages, [hWnd](const MSG& msg) { return msg.hwnd == hWnd; });
+}
+
+void PostedQueue::clear() {
+    messages.clear();
+    quitCode.reset();
+}
+
+std::optional<INT> PostedQueue::takeQuit() {
+    std::optional<INT> code = quitCode;
+    quitCode.reset();
+    return code;
+}
+
+UINT TimerTable::set(HWND hWnd, UINT id, UINT elapse, FARPROC callback, std::uint64_t now) {
+    if (hWnd == nullptr && lookup(nullptr, id) == timers.end()) {
+        id = unusedTaskTimerId();
+    }
+    const std::uint64_t interval = std::max<std::uint64_t>(elapse, minimumInterval);
+    auto existing = lookup(hWnd, id);
+    Timer& timer = existing != timers.end() ? *existing : timers.emplace_back();
+    timer.window = hWnd;
+    timer.id = id;
+    timer.interval = interval;
+    timer.deadline = now + interval;
+    timer.due = false;
+    timer.callback = callback;
+    return id;
+}
+
+bool TimerTable::kill(HWND hWnd, UINT id) {
+    auto found = lookup(hWnd, id);
+    if (found == timers.end()) {
+        return false;
+    }
+    timers.erase(found);
+    return true;
+}
+
+void TimerTable::forgetWindow(HWND hWnd) {
+    std::erase_if(timers, [hWnd](const Timer& timer) { return timer.window == hWnd; });
+}
+
+void TimerTable::clear() {
+    timers.clear();
+}
+
+void TimerTable::expire(std::uint64_t now) {
+    for (Timer& timer : timers) {
+        if (timer.deadline > now) {
+            continue;
+        }
+        timer.due = true;
+        // Ticks missed while the task was busy are not made up for.
+        const std::uint64_t late = now - timer.deadline;
+        timer.deadline += (late / timer.interval + 1) * timer.interval;
+    }
+}
+
+std::optional<MSG> TimerTable::takeDue(const MessageFilter& filter) {
+    for (Timer& timer : timers) {
+        if (timer.due && filter.accepts(timer.window, WM_TIMER)) {
+            timer.due = false;
+            MSG msg{};
+            msg.hwnd = timer.window;
+            msg.message = WM_TIMER;
+            msg.wParam = timer.id;
+            return msg;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> TimerTable::nextDeadline() const {
+    std::optional<std::uint64_t> next;
+    for (const Timer& timer : timers) {
+        if (!timer.due && (!next || timer.deadline < *next)) {
+            next = timer.deadline;
+        }
+    }
+    return next;
+}
+
+const TimerTable::Timer* TimerTable::find(HWND hWnd, UINT id) const {
+    auto found = std::find_if(timers.begin(), timers.end(), [&](const Timer& timer) {
+        return timer.window == hWnd && timer.id == id;
+    });
+    return found == timers.end() ? nullptr : &*found;
+}
+
+std::vector<TimerTable::Timer>::iterator TimerTable::lookup(HWND hWnd, UINT id) {
+    return std::find_if(timers.begin(), timers.end(),
+                        [&](const Timer& timer) { return timer.window == hWnd && timer.id == id; });
+}
+
+UINT TimerTable::unusedTaskTimerId() const {
+    UINT id = 1;
+    while (find(nullptr, id) != nullptr) {
+        ++id;
+    }
+    return id;
+}
+
+} // namespace pelmar

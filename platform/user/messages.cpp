@@ -1,0 +1,351 @@
+// The message loop: GetMessage and the rest of the queue's operations,
+// timers, and the default window procedure.
+#include "readings.h"
+#include "surface.h"
+#include "system_menu.h"
+#include "user_state.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <thread>
+
+namespace pelmar {
+
+namespace {
+
+std::uint64_t now() {
+    return readings().monotonicMilliseconds();
+}
+
+MSG stamped(MSG msg) {
+    msg.time = GetTickCount();
+    return msg;
+}
+
+// Lets Qt deliver what has arrived, so that input becomes posted messages.
+void deliverQtEvents() {
+    if (QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    // Objects Qt deletes later are deleted only on request outside exec().
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QTimer& wakeTimer() {
+    UserState& state = userState();
+    if (state.wakeTimer == nullptr) {
+        state.wakeTimer = std::make_unique<QTimer>();
+        state.wakeTimer->setSingleShot(true);
+        state.wakeTimer->setTimerType(Qt::PreciseTimer);
+    }
+    return *state.wakeTimer;
+}
+
+// Sleeps until an event arrives or the deadline passes; false when nothing
+// could ever arrive.
+bool waitForWork(std::optional<std::uint64_t> deadline) {
+    SystemReadings& clock = readings();
+    if (deadline && clock.isSimulatedClock()) {
+        // Only timers are left: the simulated clock jumps to the next one.
+        clock.advanceClockTo(*deadline);
+        return true;
+    }
+    const std::uint64_t start = now();
+    const auto wait = deadline
+                          ? std::chrono::milliseconds(*deadline > start ? *deadline - start : 0)
+                          : std::chrono::milliseconds::max();
+    if (QCoreApplication::instance() == nullptr) {
+        if (!deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(wait);
+        return true;
+    }
+    QTimer& timer = wakeTimer();
+    if (deadline) {
+        timer.start(wait);
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    timer.stop();
+    return true;
+}
+
+std::optional<MSG> paintMessage(const MessageFilter& filter) {
+    for (const auto& [handle, window] : userState().windows) {
+        if (window->invalid && window->visible && filter.accepts(handle, WM_PAINT)) {
+            MSG msg{};
+            msg.hwnd = handle;
+            msg.message = WM_PAINT;
+            return msg;
+        }
+    }
+    return std::nullopt;
+}
+
+MSG quitMessage(INT exitCode) {
+    MSG msg{};
+    msg.message = WM_QUIT;
+    msg.wParam = static_cast<WPARAM>(exitCode);
+    return msg;
+}
+
+// The documented order: posted messages, then the quit request, then paint,
+// then timers. Quit comes before paint and timers so that a busy timer cannot
+// keep the task from ending.
+std::optional<MSG> nextMessage(const MessageFilter& filter) {
+    UserState& state = userState();
+    state.timers.expire(now());
+    if (auto msg = state.posted.take(filter)) {
+        return msg;
+    }
+    if (auto exitCode = state.posted.takeQuit()) {
+        return stamped(quitMessage(*exitCode));
+    }
+    if (auto msg = paintMessage(filter)) {
+        return stamped(*msg);
+    }
+    if (auto msg = state.timers.takeDue(filter)) {
+        return stamped(*msg);
+    }
+    return std::nullopt;
+}
+
+void openSystemMenuAtWindow(HWND hWnd) {
+    const Window* window = findWindow(hWnd);
+    QWidget* widget = window != nullptr ? window->widget() : nullptr;
+    if (widget == nullptr) {
+        return;
+    }
+    const bool onScreen = window->state != ShowState::minimized && widget->isVisible();
+    openSystemMenu(hWnd, onScreen ? widget->mapToGlobal(QPoint(0, 0)) : QCursor::pos());
+}
+
+LRESULT systemCommand(HWND hWnd, WPARAM command) {
+    Window* window = findWindow(hWnd);
+    QWindow* native = window != nullptr && window->widget() != nullptr
+                          ? window->widget()->windowHandle()
+                          : nullptr;
+    switch (command & 0xFFF0) {
+    case SC_RESTORE:
+        showWindowState(hWnd, ShowState::normal);
+        break;
+    case SC_MINIMIZE:
+        showWindowState(hWnd, ShowState::minimized);
+        break;
+    case SC_MAXIMIZE:
+        showWindowState(hWnd, ShowState::maximized);
+        break;
+    case SC_CLOSE:
+        sendToWindow(hWnd, WM_CLOSE, 0, 0);
+        break;
+    case SC_MOVE:
+        if (native != nullptr) {
+            native->startSystemMove();
+        }
+        break;
+    case SC_SIZE:
+        if (native != nullptr) {
+            native->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+        }
+        break;
+    case SC_KEYMENU:
+        openSystemMenuAtWindow(hWnd);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT eraseBackground(HWND hWnd) {
+    const Window* window = findWindow(hWnd);
+    if (window == nullptr || window->windowClass == nullptr ||
+        window->windowClass->background == nullptr) {
+        return 0;
+    }
+    // The 16-bit wParam cannot carry a device context of this platform: the
+    // background goes through the DC of the paint under way, or a DC of its own.
+    HDC hdc = window->paintDc;
+    const bool ownDc = hdc == nullptr;
+    if (ownDc) {
+        hdc = GetDC(hWnd);
+    }
+    if (hdc == nullptr) {
+        return 0;
+    }
+    RECT rc{};
+    GetClientRect(hWnd, &rc);
+    HGDIOBJ previous = SelectObject(hdc, window->windowClass->background);
+    PatBlt(hdc, 0, 0, rc.right, rc.bottom, PATCOPY);
+    if (previous != nullptr) {
+        SelectObject(hdc, previous);
+    }
+    if (ownDc) {
+        ReleaseDC(hWnd, hdc);
+    }
+    return 1;
+}
+
+void contextClick(HWND hWnd, LPARAM lParam) {
+    const Window* window = findWindow(hWnd);
+    QWidget* widget = window != nullptr ? window->widget() : nullptr;
+    if (widget != nullptr) {
+        const QPoint at(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+        openSystemMenu(hWnd, widget->mapToGlobal(at));
+    }
+}
+
+LRESULT defaultProcedure(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam) {
+    switch (wMsg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hWnd, &ps);
+        EndPaint(hWnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return eraseBackground(hWnd);
+    case WM_CLOSE:
+        DestroyWindow(hWnd);
+        return 0;
+    case WM_SYSCOMMAND:
+        return systemCommand(hWnd, wParam);
+    case WM_RBUTTONUP:
+        contextClick(hWnd, lParam);
+        return 0;
+    case WM_QUERYOPEN:
+        return TRUE;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+LRESULT sendToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const Window* window = findWindow(hWnd);
+    if (window == nullptr || !window->procedure) {
+        return 0;
+    }
+    // The procedure may destroy the window, and the window its procedure.
+    const WindowProcedure procedure = window->procedure;
+    return procedure(hWnd, message, wParam, lParam);
+}
+
+bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hWnd != nullptr && findWindow(hWnd) == nullptr) {
+        return false;
+    }
+    MSG msg{};
+    msg.hwnd = hWnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    userState().posted.post(stamped(msg));
+    return true;
+}
+
+} // namespace pelmar
+
+using namespace pelmar;
+
+BOOL WINAPI GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    return atTheDoor(BOOL{FALSE}, [&]() -> BOOL {
+        if (lpMsg == nullptr) {
+            return FALSE;
+        }
+        const MessageFilter filter{hWnd, wMsgFilterMin, wMsgFilterMax};
+        for (;;) {
+            // A filter naming no window could wait for nothing but the quit.
+            if (hWnd != nullptr && findWindow(hWnd) == nullptr &&
+                !userState().posted.quitRequested()) {
+                *lpMsg = quitMessage(-1);
+                return FALSE;
+            }
+            deliverQtEvents();
+            if (std::optional<MSG> msg = nextMessage(filter)) {
+                *lpMsg = *msg;
+                return msg->message == WM_QUIT ? FALSE : TRUE;
+            }
+            if (!waitForWork(userState().timers.nextDeadline())) {
+                *lpMsg = quitMessage(-1);
+                return FALSE;
+            }
+        }
+    });
+}
+
+BOOL WINAPI TranslateMessage(const MSG* /*lpMsg*/) {
+    // Key strokes reach the program's windows only as system commands, so
+    // there are no characters to make.
+    return FALSE;
+}
+
+LONG WINAPI DispatchMessage(const MSG* lpMsg) {
+    return atTheDoor(LONG{0}, [&]() -> LONG {
+        if (lpMsg == nullptr) {
+            return 0;
+        }
+        if (lpMsg->message == WM_TIMER) {
+            const TimerTable::Timer* timer = userState().timers.find(lpMsg->hwnd, lpMsg->wParam);
+            if (timer != nullptr && timer->callback != nullptr) {
+                FARPROC callback = timer->callback;
+                callback(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, static_cast<LPARAM>(lpMsg->time));
+                return 0;
+            }
+        }
+        if (lpMsg->hwnd == nullptr) {
+            return 0;
+        }
+        return sendToWindow(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+    });
+}
+
+BOOL WINAPI PostMessage(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam) {
+    return atTheDoor(BOOL{FALSE}, [&]() -> BOOL {
+        return postToQueue(hWnd, wMsg, wParam, lParam) ? TRUE : FALSE;
+    });
+}
+
+LRESULT WINAPI SendMessage(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam) {
+    return atTheDoor(LRESULT{0},
+                     [&]() -> LRESULT { return sendToWindow(hWnd, wMsg, wParam, lParam); });
+}
+
+void WINAPI PostQuitMessage(INT nExitCode) {
+    atTheDoor([&] { userState().posted.requestQuit(nExitCode); });
+}
+
+LRESULT WINAPI DefWindowProc(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam) {
+    return atTheDoor(LRESULT{0}, [&]() -> LRESULT {
+        if (findWindow(hWnd) == nullptr) {
+            return 0;
+        }
+        if (const auto& observer = userState().defWindowProcObserver) {
+            observer(hWnd, wMsg, wParam, lParam);
+        }
+        return defaultProcedure(hWnd, wMsg, wParam, lParam);
+    });
+}
+
+UINT WINAPI SetTimer(HWND hWnd, UINT nIDEvent, UINT wElapse, FARPROC lpTimerFunc) {
+    return atTheDoor(UINT{0}, [&]() -> UINT {
+        if (hWnd != nullptr && findWindow(hWnd) == nullptr) {
+            return 0;
+        }
+        const UINT id = userState().timers.set(hWnd, nIDEvent, wElapse, lpTimerFunc, now());
+        return id != 0 ? id : 1;
+    });
+}
+
+BOOL WINAPI KillTimer(HWND hWnd, UINT nIDEvent) {
+    return atTheDoor(BOOL{FALSE}, [&]() -> BOOL {
+        return userState().timers.kill(hWnd, nIDEvent) ? TRUE : FALSE;
+    });
+}

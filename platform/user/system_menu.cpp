@@ -1,0 +1,100 @@
+#include "system_menu.h"
+
+#include "user_state.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QString>
+
+namespace pelmar {
+
+namespace {
+
+constexpr UINT supportedFlags = MF_STRING | MF_GRAYED | MF_DISABLED | MF_SEPARATOR;
+
+MenuItem command(UINT id, const char* text, bool grayed) {
+    return {id, text, false, grayed};
+}
+
+} // namespace
+
+SystemMenu::SystemMenu(HWND owner)
+    : owner(owner), menuHandle(reinterpret_cast<HMENU>(newHandleValue())) {}
+
+SystemMenu::~SystemMenu() = default;
+
+bool SystemMenu::append(UINT flags, UINT id, LPCSTR text) {
+    if ((flags & ~supportedFlags) != 0) {
+        return false;
+    }
+    if (flags & MF_SEPARATOR) {
+        appended.push_back({0, {}, true, false});
+        return true;
+    }
+    if (text == nullptr) {
+        return false;
+    }
+    appended.push_back({id, text, false, (flags & (MF_GRAYED | MF_DISABLED)) != 0});
+    return true;
+}
+
+std::vector<MenuItem> SystemMenu::items(const Window& window) const {
+    const bool minimized = window.state == ShowState::minimized;
+    const bool maximized = window.state == ShowState::maximized;
+    const bool normal = window.state == ShowState::normal;
+    // A minimized window is an icon in the taskbar or tray: it cannot be
+    // moved or sized there.
+    std::vector<MenuItem> all{
+        command(SC_RESTORE, "&Restore", normal),
+        command(SC_MOVE, "&Move", !normal),
+        command(SC_SIZE, "&Size", !normal || !(window.style & WS_THICKFRAME)),
+        command(SC_MINIMIZE, "Mi&nimize", minimized || !(window.style & WS_MINIMIZEBOX)),
+        command(SC_MAXIMIZE, "Ma&ximize", maximized || !(window.style & WS_MAXIMIZEBOX)),
+        {0, {}, true, false},
+        command(SC_CLOSE, "&Close", false),
+    };
+    all.insert(all.end(), appended.begin(), appended.end());
+    return all;
+}
+
+void SystemMenu::popup(const Window& window, const QPoint& globalPosition) {
+    if (menu == nullptr) {
+        menu = std::make_unique<QMenu>();
+    }
+    menu->clear();
+    for (const MenuItem& item : items(window)) {
+        if (item.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromLocal8Bit(item.text.c_str()));
+        action->setEnabled(!item.grayed);
+        const HWND target = owner;
+        const UINT id = item.id;
+        QObject::connect(action, &QAction::triggered, menu.get(),
+                         [target, id] { postToQueue(target, WM_SYSCOMMAND, id, 0); });
+    }
+    menu->popup(globalPosition);
+}
+
+SystemMenu* findSystemMenu(HMENU hMenu) {
+    for (auto& [handle, window] : userState().windows) {
+        if (window->systemMenu != nullptr && window->systemMenu->handle() == hMenu) {
+            return window->systemMenu.get();
+        }
+    }
+    return nullptr;
+}
+
+void openSystemMenu(HWND hWnd, QPoint globalPosition) {
+    Window* window = findWindow(hWnd);
+    if (window == nullptr || !(window->style & WS_SYSMENU) || !window->enabled) {
+        return;
+    }
+    if (window->systemMenu == nullptr) {
+        window->systemMenu = std::make_unique<SystemMenu>(hWnd);
+    }
+    window->systemMenu->popup(*window, globalPosition);
+}
+
+} // namespace pelmar

@@ -1,0 +1,52 @@
+// A window's system menu: the standard commands, the items the program
+// appends, and the popup that shows them.
+#pragma once
+
+#include "windows.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QPoint;
+
+namespace pelmar {
+
+struct Window;
+
+struct MenuItem {
+    UINT id = 0;
+    std::string text; // with '&' before the mnemonic
+    bool separator = false;
+    bool grayed = false;
+};
+
+class SystemMenu {
+public:
+    explicit SystemMenu(HWND owner);
+    ~SystemMenu();
+
+    HMENU handle() const { return menuHandle; }
+    // MF_STRING and MF_SEPARATOR items, MF_GRAYED or MF_DISABLED; false for
+    // anything else (pop-ups, bitmaps, owner-drawn and checked items).
+    bool append(UINT flags, UINT id, LPCSTR text);
+    void revert() { appended.clear(); }
+
+    // Every item as it would be shown for the window now, the standard ones
+    // greyed where they do not apply.
+    std::vector<MenuItem> items(const Window& window) const;
+    // Opens the popup; a choice is posted to the window as WM_SYSCOMMAND.
+    void popup(const Window& window, const QPoint& globalPosition);
+    QMenu* shownPopup() const { return menu.get(); }
+
+private:
+    HWND owner;
+    HMENU menuHandle;
+    std::vector<MenuItem> appended;
+    std::unique_ptr<QMenu> menu;
+};
+
+SystemMenu* findSystemMenu(HMENU hMenu);
+
+} // namespace pelmar

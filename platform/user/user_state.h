@@ -1,0 +1,138 @@
+// USER's state inside the layer: window classes, windows, the task's queue
+// and timers. One task per process, on the one thread that runs the program.
+#pragma once
+
+#include "message_queue.h"
+#include "user_windows.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QTimer;
+
+namespace pelmar {
+
+class WindowWidget;
+class SystemMenu;
+class IconPresenter;
+
+// Class names compare without regard to case, as the system's atoms do.
+struct ClassNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC procedure = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    ATOM atom = 0;
+};
+
+enum class ShowState { normal, minimized, maximized };
+
+// WM_SIZE's wParam.
+inline constexpr WPARAM sizeRestored = 0;
+inline constexpr WPARAM sizeMinimized = 1;
+inline constexpr WPARAM sizeMaximized = 2;
+
+// The client area of a minimized window: the icon.
+inline constexpr QSize iconSize{32, 32};
+
+struct Window {
+    Window();
+    ~Window();
+
+    HWND handle = nullptr;
+    WindowProcedure procedure;
+    std::shared_ptr<const WindowClass> windowClass; // null for an adopted widget
+    DWORD style = 0;
+    std::unique_ptr<WindowWidget> ownWidget; // the widget USER made for it
+    QPointer<QWidget> adopted;               // or the widget it was given
+    ShowState state = ShowState::normal;
+    bool visible = false;
+    bool enabled = true;
+    bool destroying = false;
+    // What is left to paint, in client coordinates.
+    bool invalid = false;
+    bool eraseDue = false;
+    QRect invalidRect;
+    HDC paintDc = nullptr; // between BeginPaint and EndPaint
+    std::unique_ptr<SystemMenu> systemMenu;
+    std::unique_ptr<IconPresenter> icon;
+
+    QWidget* widget() const;
+};
+
+struct UserState {
+    UserState();
+    ~UserState();
+
+    std::map<std::string, std::shared_ptr<const WindowClass>, ClassNameLess> classes;
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    PostedQueue posted;
+    TimerTable timers;
+    std::uintptr_t lastHandle = 0x1000;
+    ATOM lastAtom = 0xC000;
+    // Wakes the loop at the next timer deadline while it waits for Qt events.
+    std::unique_ptr<QTimer> wakeTimer;
+
+    // Seams for tests of start-up failures.
+    int failingRegisterClass = 0;
+    int failingCreateWindow = 0;
+    int registerClassCalls = 0;
+    std::function<void(HWND, UINT, WPARAM, LPARAM)> defWindowProcObserver;
+};
+
+UserState& userState();
+Window* findWindow(HWND hWnd);
+// A fresh handle value; handles are never reused within the process, so a
+// stale one names nothing rather than some later window.
+std::uintptr_t newHandleValue();
+
+// Destroys every window, forgets classes, queue and timers.
+void resetUserState();
+
+// The layer's own sending and posting, without the door's guards.
+LRESULT sendToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Window state changes (windows.cpp), called from the API and from the
+// widget when the window system changed something.
+void showWindowState(HWND hWnd, ShowState state); // from a system command
+void windowSystemChangedState(HWND hWnd, ShowState state);
+void windowSystemResized(HWND hWnd, QSize clientSize);
+void windowSystemExposed(HWND hWnd);
+void invalidateWindow(Window& window, bool erase);
+
+// The system menu (menu.cpp).
+void openSystemMenu(HWND hWnd, QPoint globalPosition);
+
+// Runs body; an exception becomes the API's failure value at the door.
+template <typename Body, typename Result> Result atTheDoor(Result failure, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+template <typename Body> void atTheDoor(Body&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+} // namespace pelmar

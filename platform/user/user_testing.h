@@ -1,0 +1,48 @@
+// Seams and observations for tests of USER and of the program on it. Not for
+// the program itself.
+#pragma once
+
+#include "windows.h"
+
+#include <QImage>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace pelmar::testing {
+
+// Destroys every window and forgets every class, message and timer.
+void resetUser();
+
+// The next count calls of RegisterClass (or CreateWindow) fail.
+void failRegisterClass(int count = 1);
+void failCreateWindow(int count = 1);
+// How many times RegisterClass was called since the last reset.
+int registerClassCalls();
+
+// Sees every message that reaches DefWindowProc; null stops watching.
+void watchDefWindowProc(std::function<void(HWND, UINT, WPARAM, LPARAM)> observer);
+
+bool timerArmed(HWND hWnd, UINT id);
+// The clock reading at which the timer next comes due; 0 if there is none.
+std::uint64_t timerDeadline(HWND hWnd, UINT id);
+
+// How often the window's icon was sent, and the image last sent.
+int iconUpdates(HWND hWnd);
+QImage shownIcon(HWND hWnd);
+
+struct SystemMenuItem {
+    UINT id = 0;
+    std::string text;
+    bool separator = false;
+    bool grayed = false;
+};
+// The system menu as it would open now.
+std::vector<SystemMenuItem> systemMenuItems(HWND hWnd);
+// The popup of the system menu once it has been opened, or null.
+QMenu* systemMenuPopup(HWND hWnd);
+
+} // namespace pelmar::testing

@@ -1,0 +1,118 @@
+#include "window_widget.h"
+
+#include "surface.h"
+#include "user_state.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+namespace pelmar {
+
+namespace {
+
+ShowState showStateOf(Qt::WindowStates states) {
+    if (states & Qt::WindowMinimized) {
+        return ShowState::minimized;
+    }
+    if (states & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        return ShowState::maximized;
+    }
+    return ShowState::normal;
+}
+
+} // namespace
+
+WindowWidget::WindowWidget(HWND hWnd) : handle(hWnd) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool WindowWidget::event(QEvent* event) {
+    // The native window exists only from the first show on; its exposures
+    // are what the system reports as the window needing paint.
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
+        watchExposures();
+    }
+    return QWidget::event(event);
+}
+
+void WindowWidget::watchExposures() {
+    QWindow* window = windowHandle();
+    if (window != nullptr && !watchingExposures) {
+        window->installEventFilter(this);
+        watchingExposures = true;
+    }
+}
+
+bool WindowWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        windowSystemExposed(handle);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowWidget::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const WindowSurface* surface = findSurface(handle);
+    const Window* window = findWindow(handle);
+    if (surface == nullptr || window == nullptr || window->state == ShowState::minimized) {
+        painter.fillRect(rect(), Qt::white);
+        return;
+    }
+    painter.drawImage(0, 0, surface->image);
+    // A surface not yet grown to a new size leaves the rest white.
+    const QRect shown(QPoint(0, 0), surface->image.size());
+    for (const QRect& rest : QRegion(rect()).subtracted(shown)) {
+        painter.fillRect(rest, Qt::white);
+    }
+}
+
+void WindowWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    windowSystemResized(handle, size());
+}
+
+void WindowWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        windowSystemChangedState(handle, showStateOf(windowState()));
+    }
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is the system menu's Close: the
+    // window procedure decides, and the widget stays until DestroyWindow.
+    event->ignore();
+    const Window* window = findWindow(handle);
+    if (window != nullptr && window->enabled) {
+        postToQueue(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
+void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        const QPoint at = event->position().toPoint();
+        postToQueue(handle, WM_RBUTTONUP, 0, MAKELONG(at.x(), at.y()));
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* event) {
+    // Alt+Space asks for the system menu, as a system command the window
+    // procedure sees.
+    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
+        postToQueue(handle, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace pelmar
