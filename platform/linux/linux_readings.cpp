@@ -81,7 +81,9 @@ public:
         unsigned count = 0;
         for (; !error && entries != std::filesystem::directory_iterator{};
              entries.increment(error)) {
-            if (isNumericName(entries->path().filename().string())) {
+            // A process that ends meanwhile is simply not counted.
+            std::error_code gone;
+            if (isNumericName(entries->path().filename().string()) && entries->is_directory(gone)) {
                 ++count;
             }
         }
@@ -162,8 +164,12 @@ private:
     // there is one, names every other drive's directory; otherwise C: is the
     // root and D:, E:, ... the further block-device file systems.
     std::optional<std::filesystem::path> driveDirectory(unsigned driveNumber) const {
+        constexpr unsigned driveZ = 26;
         if (driveNumber == 0) {
             return std::filesystem::path(".");
+        }
+        if (driveNumber > driveZ) {
+            return std::nullopt;
         }
         if (const auto mapped = mappedDriveDirectories()) {
             for (const auto& entry : *mapped) {

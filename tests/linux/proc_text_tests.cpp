@@ -1,0 +1,214 @@
+// Reading /proc texts and converting sizes, on fixed texts.
+#include "linux_readings.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace pelmar::linuxsys;
+
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
+// --- /proc/meminfo --------------------------------------------------------
+
+struct MemInfoRow {
+    const char* name;
+    const char* text;
+    std::optional<std::uint64_t> expected;
+};
+
+class MemAvailableTest : public testing::TestWithParam<MemInfoRow> {};
+
+TEST_P(MemAvailableTest, IsReadInBytes) {
+    EXPECT_EQ(parseMemAvailable(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meminfo, MemAvailableTest,
+    testing::Values(MemInfoRow{"Typical",
+                               "MemTotal:       32902600 kB\nMemFree:         1650236 kB\n"
+                               "MemAvailable:   24358312 kB\nBuffers:          402832 kB\n",
+                               24358312ull * 1024},
+                    MemInfoRow{"LastLineWithoutNewline", "MemFree: 5 kB\nMemAvailable: 7 kB", 7168},
+                    MemInfoRow{"Zero", "MemAvailable:       0 kB\n", 0},
+                    MemInfoRow{"Missing", "MemTotal: 100 kB\nMemFree: 50 kB\n", std::nullopt},
+                    MemInfoRow{"NotANumber", "MemAvailable: lots\n", std::nullopt},
+                    MemInfoRow{"TooLargeForBytes", "MemAvailable: 18446744073709551615 kB\n",
+                               std::nullopt},
+                    MemInfoRow{"Empty", "", std::nullopt}),
+    rowName<MemInfoRow>);
+
+// --- /proc/buddyinfo ------------------------------------------------------
+
+struct BuddyRow {
+    const char* name;
+    const char* text;
+    std::optional<int> expected;
+};
+
+class LargestOrderTest : public testing::TestWithParam<BuddyRow> {};
+
+TEST_P(LargestOrderTest, IsTheHighestOrderWithAFreeBlock) {
+    EXPECT_EQ(largestFreeOrder(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buddyinfo, LargestOrderTest,
+    testing::Values(
+        BuddyRow{"SeveralZones",
+                 "Node 0, zone      DMA      0      0      0      0      0      0      0      0  "
+                 "    1      1      3 \n"
+                 "Node 0, zone   Normal   2723   2291   2110   1308    668    454    246    110  "
+                 "   88     65    215 \n",
+                 10},
+        BuddyRow{"HighestOrderInAnotherZone",
+                 "Node 0, zone DMA 1 1 1 0\nNode 0, zone Normal 5 5 0 0 0 2 0\n", 5},
+        BuddyRow{"OnlySinglePages", "Node 0, zone Normal 12 0 0 0\n", 0},
+        BuddyRow{"NothingFree", "Node 0, zone Normal 0 0 0 0\n", -1},
+        BuddyRow{"NoZoneLines", "something else\n", std::nullopt},
+        BuddyRow{"ZoneWithoutCounts", "Node 0, zone Normal\n", std::nullopt},
+        BuddyRow{"Empty", "", std::nullopt}),
+    rowName<BuddyRow>);
+
+// --- /proc/self/mounts ----------------------------------------------------
+
+TEST(Mounts, FieldsAreSplitAndUnescaped) {
+    const auto mounts = parseMounts("/dev/sda1 / ext4 rw 0 0\n"
+                                    "/dev/sdb1 /media/My\\040Disk vfat rw 0 0\n"
+                                    "/dev/sdc1 /back\\134slash ext4 rw 0 0\n"
+                                    "short\n"
+                                    "tmpfs /tmp tmpfs rw 0 0");
+    ASSERT_EQ(mounts.size(), 4u);
+    EXPECT_EQ(mounts[0].source, "/dev/sda1");
+    EXPECT_EQ(mounts[0].target, "/");
+    EXPECT_EQ(mounts[1].target, "/media/My Disk");
+    EXPECT_EQ(mounts[2].target, "/back\\slash");
+    EXPECT_EQ(mounts[3].source, "tmpfs");
+}
+
+struct DriveMapRow {
+    const char* name;
+    const char* mounts;
+    std::set<std::string> notDirectories;
+    std::vector<std::string> expected;
+};
+
+class DefaultDrivesTest : public testing::TestWithParam<DriveMapRow> {};
+
+TEST_P(DefaultDrivesTest, AreTheRootThenFurtherBlockDevices) {
+    const auto& row = GetParam();
+    const auto isDirectory = [&row](const std::string& path) {
+        return !row.notDirectories.contains(path);
+    };
+    EXPECT_EQ(defaultDriveDirectories(parseMounts(row.mounts), isDirectory), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, DefaultDrivesTest,
+    testing::Values(
+        DriveMapRow{"RootOnly", "/dev/vda / ext4 rw 0 0\nproc /proc proc rw 0 0\n", {}, {"/"}},
+        DriveMapRow{"NoMountTable", "", {}, {"/"}},
+        DriveMapRow{"FurtherDisksInMountOrder",
+                    "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /home ext4 rw 0 0\n"
+                    "tmpfs /tmp tmpfs rw 0 0\n/dev/sdc1 /data xfs rw 0 0\n",
+                    {},
+                    {"/", "/home", "/data"}},
+        DriveMapRow{"SecondMountOfADeviceIsSkipped",
+                    "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /home ext4 rw 0 0\n"
+                    "/dev/sdb1 /srv/home ext4 rw 0 0\n",
+                    {},
+                    {"/", "/home"}},
+        DriveMapRow{"RootDeviceElsewhereIsSkipped",
+                    "/dev/sda1 / ext4 rw 0 0\n/dev/sda1 /mnt/again ext4 rw 0 0\n",
+                    {},
+                    {"/"}},
+        DriveMapRow{"RootMountedOverUsesTheLastRoot",
+                    "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 / ext4 rw 0 0\n"
+                    "/dev/sda1 /old ext4 rw 0 0\n",
+                    {},
+                    {"/", "/old"}},
+        DriveMapRow{"FileMountPointsAreSkipped",
+                    "overlay / overlay rw 0 0\n/dev/vda /etc/hosts ext4 rw 0 0\n"
+                    "/dev/vda /work ext4 rw 0 0\n",
+                    {"/etc/hosts"},
+                    {"/", "/work"}}),
+    rowName<DriveMapRow>);
+
+// --- [drives] keys --------------------------------------------------------
+
+struct DriveKeyRow {
+    const char* name;
+    const char* key;
+    std::optional<unsigned> expected;
+};
+
+class DriveKeyTest : public testing::TestWithParam<DriveKeyRow> {};
+
+TEST_P(DriveKeyTest, NamesADriveNumber) {
+    EXPECT_EQ(driveNumberOfKey(GetParam().key), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DriveKeyTest,
+                         testing::Values(DriveKeyRow{"UpperC", "C", 3},
+                                         DriveKeyRow{"LowerWithColon", "d:", 4},
+                                         DriveKeyRow{"A", "A", 1}, DriveKeyRow{"Z", "Z", 26},
+                                         DriveKeyRow{"TwoLetters", "CD", std::nullopt},
+                                         DriveKeyRow{"Digit", "1", std::nullopt},
+                                         DriveKeyRow{"ColonOnly", ":", std::nullopt},
+                                         DriveKeyRow{"Empty", "", std::nullopt}),
+                         rowName<DriveKeyRow>);
+
+// --- Function 36h counts --------------------------------------------------
+
+struct ClusterRow {
+    const char* name;
+    std::uint64_t totalBytes;
+    std::uint64_t availableBytes;
+    std::uint16_t sectorsPerCluster;
+    std::uint16_t availableClusters;
+    std::uint16_t totalClusters;
+};
+
+class DosClustersTest : public testing::TestWithParam<ClusterRow> {};
+
+TEST_P(DosClustersTest, FitSixteenBits) {
+    const auto& row = GetParam();
+    const auto clusters = dosClusters(row.totalBytes, row.availableBytes);
+    EXPECT_EQ(clusters.bytesPerSector, 512);
+    EXPECT_EQ(clusters.sectorsPerCluster, row.sectorsPerCluster);
+    EXPECT_EQ(clusters.availableClusters, row.availableClusters);
+    EXPECT_EQ(clusters.totalClusters, row.totalClusters);
+}
+
+constexpr std::uint64_t kSector = 512;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DosClustersTest,
+    testing::Values(
+        ClusterRow{"Empty", 0, 0, 1, 0, 0},
+        ClusterRow{"Small", 1000 * kSector, 250 * kSector, 1, 250, 1000},
+        ClusterRow{"LargestWithSingleSectors", 65535 * kSector, 65535 * kSector, 1, 65535, 65535},
+        ClusterRow{"OneSectorMoreDoublesTheCluster", 65536 * kSector, 0, 2, 0, 32768},
+        ClusterRow{"OneGigabyte", 1ull << 30, 1ull << 29, 64, 16384, 32768},
+        ClusterRow{"LargestForTheLargestCluster", 65535 * 32768 * kSector, 65535 * 32768 * kSector,
+                   32768, 65535, 65535},
+        ClusterRow{"BeyondKeepsTheShare", 4ull << 40, 1ull << 40, 32768, 16383, 65535},
+        ClusterRow{"FullDisk", 4ull << 40, 0, 32768, 0, 65535},
+        ClusterRow{"MoreAvailableThanTotalIsCapped", 1000 * kSector, 5000 * kSector, 1, 1000, 1000},
+        ClusterRow{"PartialSectorsAreDropped", 1000 * kSector + 511, 10 * kSector + 100, 1, 10,
+                   1000}),
+    rowName<ClusterRow>);
+
+} // namespace

@@ -1,0 +1,187 @@
+// KERNEL, DOS and the axes on this machine's own readings.
+#include "dos.h"
+#include "readings.h"
+#include "sampling.h"
+#include "settings.h"
+#include "temp_folder.h"
+#include "windows.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pelmar::testing::readText;
+using pelmar::testing::TempFolder;
+
+// The real readings, a Windows directory and a current directory of the
+// test's own; everything put back afterwards.
+class RealSystemTest : public testing::Test {
+protected:
+    void SetUp() override {
+        pelmar::installReadings(nullptr);
+        ASSERT_FALSE(folder.path().empty());
+        const char* configHome = std::getenv("XDG_CONFIG_HOME");
+        if (configHome != nullptr)
+            savedConfigHome = configHome;
+        setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
+        savedDirectory = fs::current_path();
+        fs::create_directories(workDirectory());
+        fs::current_path(workDirectory());
+    }
+
+    void TearDown() override {
+        fs::current_path(savedDirectory);
+        if (savedConfigHome)
+            setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    fs::path workDirectory() const { return folder.path() / "work"; }
+    void writeSystemIni(const std::string& text) const { folder.write("pelmar/SYSTEM.INI", text); }
+
+    TempFolder folder;
+    fs::path savedDirectory;
+    std::optional<std::string> savedConfigHome;
+};
+
+TEST_F(RealSystemTest, MemoryAndTasksArePlausible) {
+    EXPECT_GT(GetFreeSpace(0), 0u);
+    EXPECT_GT(GetFreeSpace(GMEM_NOT_BANKED), 0u);
+    EXPECT_GT(GlobalCompact(0), 0u);
+    EXPECT_GE(GetNumTasks(), 1u);
+}
+
+TEST_F(RealSystemTest, TickCountAdvances) {
+    const DWORD dwStart = GetTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(GetTickCount() - dwStart, 20u);
+}
+
+TEST_F(RealSystemTest, DriveCIsTheRootFileSystem) {
+    DISKFREESPACE dfs{};
+    ASSERT_TRUE(DosGetDiskFreeSpace(3, &dfs));
+    EXPECT_GT(dfs.totalClusters, 0);
+    EXPECT_LE(dfs.availableClusters, dfs.totalClusters);
+    EXPECT_EQ(dfs.bytesPerSector, 512);
+    EXPECT_GE(dfs.sectorsPerCluster, 1);
+}
+
+TEST_F(RealSystemTest, DefaultDriveIsTheCurrentDirectory) {
+    DISKFREESPACE dfs{};
+    ASSERT_TRUE(DosGetDiskFreeSpace(0, &dfs));
+    EXPECT_GT(dfs.totalClusters, 0);
+}
+
+TEST_F(RealSystemTest, UnmappedLettersFailAndLeaveTheCountsAlone) {
+    DISKFREESPACE dfs{7, 7, 7, 7};
+    EXPECT_FALSE(DosGetDiskFreeSpace(1, &dfs)) << "A:";
+    EXPECT_FALSE(DosGetDiskFreeSpace(27, &dfs)) << "after Z:";
+    EXPECT_EQ(dfs.totalClusters, 7);
+    EXPECT_EQ(dfs.availableClusters, 7);
+}
+
+TEST_F(RealSystemTest, DrivesSectionAloneDefinesTheLetters) {
+    writeSystemIni("[boot]\nshell=progman.exe\n\n[drives]\nQ=" + workDirectory().string() +
+                   "\nR=" + (folder.path() / "missing").string() + "\nS=\n");
+    DISKFREESPACE dfs{};
+    EXPECT_TRUE(DosGetDiskFreeSpace(17, &dfs)) << "Q: is mapped";
+    EXPECT_GT(dfs.totalClusters, 0);
+    EXPECT_FALSE(DosGetDiskFreeSpace(3, &dfs)) << "C: is not in the section";
+    EXPECT_FALSE(DosGetDiskFreeSpace(18, &dfs)) << "R:'s directory does not exist";
+    EXPECT_FALSE(DosGetDiskFreeSpace(19, &dfs)) << "S: names no directory";
+    EXPECT_FALSE(DosGetDiskFreeSpace(20, &dfs)) << "T: is not mapped";
+}
+
+TEST_F(RealSystemTest, EmptyDrivesSectionMapsNothing) {
+    writeSystemIni("[drives]\n");
+    DISKFREESPACE dfs{};
+    EXPECT_FALSE(DosGetDiskFreeSpace(3, &dfs));
+    EXPECT_TRUE(DosGetDiskFreeSpace(0, &dfs)) << "the current directory is always there";
+}
+
+TEST_F(RealSystemTest, SystemIniWithoutDrivesKeepsTheDefaultLetters) {
+    writeSystemIni("[boot]\nshell=progman.exe\n");
+    DISKFREESPACE dfs{};
+    EXPECT_TRUE(DosGetDiskFreeSpace(3, &dfs));
+}
+
+TEST_F(RealSystemTest, CreatedFileIsTheOwnersOnly) {
+    const HFILE hFile = _lcreat("pelmar.tmp", 0);
+    ASSERT_NE(hFile, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(hFile, "0123456789", 10), 10u);
+    EXPECT_EQ(_lclose(hFile), 0);
+    struct stat status {};
+    ASSERT_EQ(stat("pelmar.tmp", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(readText("pelmar.tmp"), "0123456789");
+    EXPECT_TRUE(DosDeleteFile("pelmar.tmp"));
+    EXPECT_FALSE(fs::exists("pelmar.tmp"));
+}
+
+TEST_F(RealSystemTest, CreateTruncatesAnExistingFile) {
+    folder.write("work/pelmar.tmp", "an older and longer text");
+    const HFILE hFile = _lcreat("pelmar.tmp", 0);
+    ASSERT_NE(hFile, HFILE_ERROR);
+    _lwrite(hFile, "new", 3);
+    _lclose(hFile);
+    EXPECT_EQ(readText("pelmar.tmp"), "new");
+}
+
+TEST_F(RealSystemTest, SymbolicLinkIsNeverWrittenThrough) {
+    folder.write("precious.txt", "keep me");
+    fs::create_symlink(folder.path() / "precious.txt", "pelmar.tmp");
+    EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
+    EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0) << "a probe that cannot create its file is fast";
+    EXPECT_EQ(readText(folder.path() / "precious.txt"), "keep me");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("pelmar.tmp"))) << "the link is not the probe's";
+}
+
+TEST_F(RealSystemTest, FifoIsRefusedWithoutWaitingForAReader) {
+    ASSERT_EQ(mkfifo("pelmar.tmp", 0600), 0);
+    EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
+}
+
+TEST_F(RealSystemTest, DirectoryIsNotDeletedAsAFile) {
+    fs::create_directory("pelmar.tmp");
+    EXPECT_FALSE(DosDeleteFile("pelmar.tmp"));
+    EXPECT_TRUE(fs::is_directory("pelmar.tmp"));
+}
+
+TEST_F(RealSystemTest, ProbeLeavesNothingBehind) {
+    SampleAxis(AXIS_DISK_PROBE);
+    EXPECT_TRUE(fs::is_empty(workDirectory()));
+}
+
+TEST_F(RealSystemTest, SixDefaultAxesArePlausible) {
+    LoadSettings();
+    ASSERT_EQ(Settings.axisCount, 6);
+    // As at a tick: the timer was armed one interval ago.
+    lastArmTick = GetTickCount() - Settings.sampleRate;
+    const char* names[] = {"free memory", "largest block", "timer",
+                           "disk probe",  "task headroom", "drive C:"};
+    for (SHORT nAxis = 0; nAxis < (SHORT)Settings.axisCount; nAxis++) {
+        const AxisValue value = SampleAxis(nAxis);
+        std::printf("axis %d (%s): %g\n", nAxis, names[nAxis], value);
+        EXPECT_TRUE(std::isfinite(value)) << names[nAxis];
+        if (nAxis == AXIS_TASKS) {
+            // Negative when more than MaxTasks processes run, as on most
+            // Linux machines; never more than the reference allows.
+            EXPECT_LE(value, (Settings.maxTasks - 1) / 100.0) << names[nAxis];
+        } else {
+            EXPECT_GE(value, 0.0) << names[nAxis];
+        }
+    }
+    EXPECT_LE(SampleAxis(AXIS_LARGEST_BLOCK), 1.0);
+    EXPECT_LE(SampleAxis(AXIS_DISK_PROBE), 1.0);
+    EXPECT_LE(SampleAxis(AXIS_FIRST_DRIVE), 1.0);
+}
+
+} // namespace
