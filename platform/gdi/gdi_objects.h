@@ -18,9 +18,10 @@ struct GdiCounts {
 
 GdiCounts liveGdiObjects();
 
-// The next n requests for a new DC, bitmap, brush or pen fail as if memory
-// had run out (the API returns NULL); 0 cancels what is left of an earlier
-// request.
-void failNextGdiAllocations(int n);
+// After the next `after` requests for a new DC, bitmap, brush or pen have
+// succeeded, the n requests that follow fail as if memory had run out (the
+// API returns NULL). A call replaces what is left of an earlier one; n = 0
+// cancels it.
+void failNextGdiAllocations(int n, int after = 0);
 
 } // namespace pelmar

@@ -43,7 +43,9 @@ ObjectId ObjectTable::addStock(ObjectId id, Object object) {
 }
 
 std::optional<ObjectId> ObjectTable::add(Object object) {
-    if (pendingFailures_ > 0) {
+    if (pendingSuccesses_ > 0) {
+        --pendingSuccesses_;
+    } else if (pendingFailures_ > 0) {
         --pendingFailures_;
         return std::nullopt;
     }
@@ -106,8 +108,8 @@ GdiCounts liveGdiObjects() {
     return gdi::ObjectTable::instance().counts();
 }
 
-void failNextGdiAllocations(int n) {
-    gdi::ObjectTable::instance().failNextAllocations(n);
+void failNextGdiAllocations(int n, int after) {
+    gdi::ObjectTable::instance().failNextAllocations(n, after);
 }
 
 } // namespace pelmar

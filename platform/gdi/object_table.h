@@ -8,6 +8,7 @@
 #include "windows.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -67,7 +68,10 @@ public:
     ObjectId defaultBitmap() const { return defaultBitmapId; }
 
     GdiCounts counts() const;
-    void failNextAllocations(int n) { pendingFailures_ = n > 0 ? n : 0; }
+    void failNextAllocations(int n, int after) {
+        pendingFailures_ = std::max(n, 0);
+        pendingSuccesses_ = pendingFailures_ > 0 ? std::max(after, 0) : 0;
+    }
 
 private:
     struct Entry {
@@ -84,6 +88,7 @@ private:
 
     std::unordered_map<ObjectId, Entry> entries_;
     ObjectId nextId_ = firstDynamicId;
+    int pendingSuccesses_ = 0; // before the pending failures begin
     int pendingFailures_ = 0;
 };
 

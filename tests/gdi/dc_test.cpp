@@ -310,6 +310,20 @@ TEST_F(DcTest, InjectedFailuresMakeTheNextAllocationsFail) {
     DeleteDC(hdcScreen);
 }
 
+TEST_F(DcTest, InjectedFailuresCanWaitForSomeSuccesses) {
+    failNextGdiAllocations(1, 2);
+    HBRUSH first = CreateSolidBrush(black);
+    HBRUSH second = CreateSolidBrush(black);
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(CreateSolidBrush(black), nullptr);
+    HBRUSH fourth = CreateSolidBrush(black);
+    EXPECT_NE(fourth, nullptr);
+    for (HBRUSH hbr : {first, second, fourth}) {
+        DeleteObject(hbr);
+    }
+}
+
 TEST_F(DcTest, CancellingInjectedFailures) {
     failNextGdiAllocations(3);
     failNextGdiAllocations(0);
