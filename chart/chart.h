@@ -4,4 +4,12 @@
 
 #include "pelmar.h"
 
+// Values above these fill a wedge green, then yellow; any other is red.
+#define GREEN_ABOVE 0.75
+#define YELLOW_ABOVE 0.4
+
 void DrawChart(HWND hWnd);
+
+// The status brush for a value: green above GREEN_ABOVE, yellow above
+// YELLOW_ABOVE, red otherwise (a value that is not a number too).
+HBRUSH WedgeBrush(AxisValue v);

@@ -1,0 +1,96 @@
+// DrawChart: samples every axis, paints the chart into a bitmap the size of
+// the client area, and copies it into the window with one BitBlt, so the
+// window never shows half a chart.
+#include "chart.h"
+
+#include "geometry.h"
+#include "sampling.h"
+#include "settings.h"
+
+#include <math.h>
+#include <new>
+
+HBRUSH WedgeBrush(AxisValue v) {
+    if (v > GREEN_ABOVE)
+        return greenBrush;
+    if (v > YELLOW_ABOVE)
+        return yellowBrush;
+    return redBrush;
+}
+
+// One pie per axis. The sine and cosine of each boundary are worked out
+// once: the end of wedge i is the start of wedge i + 1.
+static void PaintWedges(HDC hdcMem, const AxisValue* pValues, WORD nAxes, INT W, INT H) {
+    double dStep = FULL_TURN / nAxes;
+    double dTheta;
+    RECT rcBox;
+    POINT ptStart;
+    POINT ptEnd;
+    WORD i;
+
+    BoundaryPoint(0.0, 1.0, W, H, &ptStart);
+    for (i = 0; i < nAxes; i++) {
+        dTheta = (i + 1) * dStep;
+        BoundaryPoint(sin(dTheta), cos(dTheta), W, H, &ptEnd);
+        WedgeBox(pValues[i], W, H, &rcBox);
+
+        SelectObject(hdcMem, WedgeBrush(pValues[i]));
+        Pie(hdcMem, rcBox.left, rcBox.top, rcBox.right, rcBox.bottom, ptStart.x, ptStart.y, ptEnd.x,
+            ptEnd.y);
+        ptStart = ptEnd;
+    }
+}
+
+// The white background, the outline at the reference level 1.0 (with the
+// memory DC's own black pen and white brush), and the wedges.
+static void PaintChart(HDC hdcMem, const AxisValue* pValues, WORD nAxes, INT W, INT H) {
+    PatBlt(hdcMem, 0, 0, W, H, WHITENESS);
+    Ellipse(hdcMem, 0, 0, W, H);
+    PaintWedges(hdcMem, pValues, nAxes, W, H);
+}
+
+void DrawChart(HWND hWnd) {
+    WORD nAxes = Settings.axisCount;
+    AxisValue* pValues;
+    RECT rcClient;
+    HDC hdcWindow;
+    HDC hdcMem = NULL;
+    HBITMAP hbmChart = NULL;
+    HBITMAP hbmOld;
+    WORD i;
+
+    // Without room for the values there is nothing to draw this tick.
+    pValues = new (std::nothrow) AxisValue[nAxes];
+    if (pValues == NULL)
+        return;
+    for (i = 0; i < nAxes; i++)
+        pValues[i] = SampleAxis((SHORT)i);
+
+    GetClientRect(hWnd, &rcClient);
+
+    // The bitmap is made compatible with the window's DC: one compatible
+    // with the fresh memory DC would be monochrome. If any of the three
+    // cannot be made, this tick is not drawn.
+    hdcWindow = GetDC(hWnd);
+    if (hdcWindow != NULL)
+        hdcMem = CreateCompatibleDC(hdcWindow);
+    if (hdcMem != NULL)
+        hbmChart = CreateCompatibleBitmap(hdcWindow, rcClient.right, rcClient.bottom);
+
+    if (hbmChart != NULL) {
+        hbmOld = (HBITMAP)SelectObject(hdcMem, hbmChart);
+        PaintChart(hdcMem, pValues, nAxes, rcClient.right, rcClient.bottom);
+        BitBlt(hdcWindow, 0, 0, rcClient.right, rcClient.bottom, hdcMem, 0, 0, SRCCOPY);
+        SelectObject(hdcMem, hbmOld);
+    }
+
+    // The status brush still selected goes with the memory DC; the brushes
+    // themselves belong to the application and stay.
+    if (hdcMem != NULL)
+        DeleteDC(hdcMem);
+    if (hdcWindow != NULL)
+        ReleaseDC(hWnd, hdcWindow);
+    if (hbmChart != NULL)
+        DeleteObject(hbmChart);
+    delete[] pValues;
+}

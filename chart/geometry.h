@@ -1,0 +1,39 @@
+// The wedge geometry of the chart: where the pie of one axis lies in a
+// client area of W x H, worked out without drawing anything.
+#pragma once
+
+#include "pelmar.h"
+
+// The full turn to eleven decimals, as the chart has always used it (it is
+// not the double nearest 2 pi, and the boundaries depend on it).
+#define FULL_TURN 6.28318530718
+// The boundary points lie on the ellipse of semi-axes 2W and 2H around the
+// top-left corner of the client area.
+#define POINT_SCALE 2.0
+// The largest value the geometry draws: from the square root of 2 up, a
+// wedge already covers its whole sector of the bitmap.
+#define GEOMETRY_MAX_VALUE 2.0
+
+typedef struct tagWEDGE {
+    RECT rcBox;    // the bounding box of the pie
+    POINT ptStart; // on the ray where the wedge begins
+    POINT ptEnd;   // on the ray where it ends, counter-clockwise
+} WEDGE;
+
+// The value as the geometry uses it: held within 0 and GEOMETRY_MAX_VALUE,
+// and 0 for a value that is not a number.
+double GeometryValue(AxisValue v);
+
+// The box of a wedge of value v: centred on the client area and scaled by v.
+void WedgeBox(AxisValue v, INT W, INT H, RECT* lprcBox);
+
+// The angle of the boundary that starts axis i of n (boundary n ends the
+// last axis).
+double BoundaryAngle(WORD i, WORD n);
+
+// The point that marks the boundary at an angle with the given sine and
+// cosine.
+void BoundaryPoint(double dSin, double dCos, INT W, INT H, POINT* lpPoint);
+
+// The whole wedge of axis i of n with value v.
+void AxisWedge(WORD i, WORD n, AxisValue v, INT W, INT H, WEDGE* lpWedge);
