@@ -1,37 +1,165 @@
-// Modal dialog boxes. Until the program's templates are available no dialog
-// can be created, so every call reports the failure its caller expects.
+// USER's dialog functions: DialogBox and EndDialog, the dialog items' text
+// and numbers, and the keyboard focus.
 #include "windows.h"
 
-INT WINAPI DialogBox(HINSTANCE, LPCSTR, HWND, FARPROC) {
-    return -1;
+#include "dialog.h"
+#include "dialog_int.h"
+#include "resource_lookup.h"
+#include "user_windows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace pelmar;
+using namespace pelmar::dialogs;
+
+namespace {
+
+// Runs body; an exception becomes the function's failure value here.
+template <typename Result, typename Body> Result guarded(Result failure, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
 }
 
-void WINAPI EndDialog(HWND, INT) {}
-
-HWND WINAPI GetDlgItem(HWND, INT) {
-    return NULL;
+Control* dialogItem(HWND hDlg, INT nIDDlgItem) {
+    Dialog* dialog = findDialog(hDlg);
+    return dialog ? dialog->control(nIDDlgItem) : nullptr;
 }
 
-void WINAPI SetDlgItemInt(HWND, INT, UINT, BOOL) {}
+// The handle of whatever has the keyboard focus in the task.
+HWND focusHandle() {
+    if (QWidget* focus = QApplication::focusWidget())
+        return windowOfWidget(focus);
+    // No window of the task is active (or none has been yet): the focus is
+    // where the innermost dialog keeps it, to be restored on activation.
+    Dialog* dialog = innermostDialog();
+    Control* control = dialog ? dialog->focusControl() : nullptr;
+    return control ? control->handle : NULL;
+}
 
-UINT WINAPI GetDlgItemInt(HWND, INT, BOOL* lpTranslated, BOOL) {
+} // namespace
+
+INT WINAPI DialogBox(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
+                     FARPROC lpDialogFunc) {
+    (void)hInstance;
+    return guarded<INT>(-1, [&]() -> INT {
+        const DIALOGTEMPLATE* dialogTemplate = findDialogTemplate(lpTemplateName);
+        const auto procedure = reinterpret_cast<DLGPROC>(lpDialogFunc);
+        if (!dialogTemplate || !procedure || !qobject_cast<QApplication*>(QApplication::instance()))
+            return -1;
+
+        auto dialog = Dialog::create(*dialogTemplate, hWndParent, procedure);
+        if (!dialog)
+            return -1;
+        const INT result = dialog->run();
+        dialog.reset();
+
+        // A dialog further out that was ended while this one ran had its
+        // wake-up taken by this dialog's loop: wake it again.
+        Dialog* outer = innermostDialog();
+        if (outer && outer->isWaiting() && outer->isEnded())
+            PostMessage(NULL, WM_NULL, 0, 0);
+        return result;
+    });
+}
+
+void WINAPI EndDialog(HWND hDlg, INT nResult) {
+    guarded<int>(0, [&] {
+        if (Dialog* dialog = findDialog(hDlg))
+            dialog->end(nResult);
+        return 0;
+    });
+}
+
+HWND WINAPI GetDlgItem(HWND hDlg, INT nIDDlgItem) {
+    return guarded<HWND>(NULL, [&]() -> HWND {
+        Control* control = dialogItem(hDlg, nIDDlgItem);
+        return control ? control->handle : NULL;
+    });
+}
+
+void WINAPI SetDlgItemText(HWND hDlg, INT nIDDlgItem, LPCSTR lpString) {
+    guarded<int>(0, [&] {
+        Dialog* dialog = findDialog(hDlg);
+        Control* control = dialog ? dialog->control(nIDDlgItem) : nullptr;
+        if (control)
+            dialog->setText(*control, QString::fromLatin1(lpString ? lpString : ""));
+        return 0;
+    });
+}
+
+INT WINAPI GetDlgItemText(HWND hDlg, INT nIDDlgItem, LPSTR lpString, INT nMaxCount) {
+    return guarded<INT>(0, [&]() -> INT {
+        if (!lpString || nMaxCount <= 0)
+            return 0;
+        lpString[0] = '\0';
+        Dialog* dialog = findDialog(hDlg);
+        Control* control = dialog ? dialog->control(nIDDlgItem) : nullptr;
+        if (!control)
+            return 0;
+        // Characters outside the Windows character set read as '?'.
+        const QByteArray text = dialog->text(*control).toLatin1();
+        const auto copied = std::min<qsizetype>(text.size(), nMaxCount - 1);
+        std::memcpy(lpString, text.constData(), static_cast<std::size_t>(copied));
+        lpString[copied] = '\0';
+        return static_cast<INT>(copied);
+    });
+}
+
+void WINAPI SetDlgItemInt(HWND hDlg, INT nIDDlgItem, UINT wValue, BOOL bSigned) {
+    guarded<int>(0, [&] {
+        Dialog* dialog = findDialog(hDlg);
+        Control* control = dialog ? dialog->control(nIDDlgItem) : nullptr;
+        if (control)
+            dialog->setText(*control,
+                            QString::fromStdString(formatDialogInt(wValue, bSigned != FALSE)));
+        return 0;
+    });
+}
+
+UINT WINAPI GetDlgItemInt(HWND hDlg, INT nIDDlgItem, BOOL* lpTranslated, BOOL bSigned) {
     if (lpTranslated)
         *lpTranslated = FALSE;
-    return 0;
+    return guarded<UINT>(0, [&]() -> UINT {
+        Dialog* dialog = findDialog(hDlg);
+        Control* control = dialog ? dialog->control(nIDDlgItem) : nullptr;
+        if (!control)
+            return 0;
+        const QByteArray text = dialog->text(*control).toLatin1();
+        const auto value =
+            parseDialogInt(std::string_view(text.constData(), text.size()), bSigned != FALSE);
+        if (!value)
+            return 0;
+        if (lpTranslated)
+            *lpTranslated = TRUE;
+        return static_cast<UINT>(*value);
+    });
 }
 
-void WINAPI SetDlgItemText(HWND, INT, LPCSTR) {}
-
-INT WINAPI GetDlgItemText(HWND, INT, LPSTR lpString, INT nMaxCount) {
-    if (lpString && nMaxCount > 0)
-        lpString[0] = '\0';
-    return 0;
-}
-
-HWND WINAPI SetFocus(HWND) {
-    return NULL;
+HWND WINAPI SetFocus(HWND hWnd) {
+    return guarded<HWND>(NULL, [&]() -> HWND {
+        const HWND previous = focusHandle();
+        if (!hWnd) {
+            // Keystrokes go nowhere until the focus is set again.
+            if (QWidget* focus = QApplication::focusWidget())
+                focus->clearFocus();
+            return previous;
+        }
+        if (QWidget* widget = widgetOfWindow(hWnd)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return previous;
+        }
+        return NULL;
+    });
 }
 
 HWND WINAPI GetFocus(void) {
-    return NULL;
+    return guarded<HWND>(NULL, [] { return focusHandle(); });
 }
