@@ -1,0 +1,191 @@
+// The system menu: its items and their greying, the popup, and a choice
+// arriving as WM_SYSCOMMAND.
+#include "user_fixture.h"
+
+#include "user_testing.h"
+#include "user_windows.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+using pelmar::testing::SystemMenuItem;
+
+class MenuTest : public UserTest {
+protected:
+    HWND makeMenuWindow(DWORD style) {
+        HWND hWnd = makeWindow(style);
+        HMENU hMenu = GetSystemMenu(hWnd, FALSE);
+        EXPECT_NE(hMenu, nullptr);
+        EXPECT_EQ(AppendMenu(hMenu, MF_SEPARATOR, 0, nullptr), TRUE);
+        EXPECT_EQ(AppendMenu(hMenu, MF_STRING, 100, "About Pelmar"), TRUE);
+        EXPECT_EQ(AppendMenu(hMenu, MF_STRING, 101, "Setup..."), TRUE);
+        return hWnd;
+    }
+
+    // Dispatches until the system menu's popup is open.
+    QMenu* dispatchUntilPopup(HWND hWnd) {
+        for (int i = 0; i < 20 && pelmar::testing::systemMenuPopup(hWnd) == nullptr; ++i) {
+            PostMessage(nullptr, WM_NULL, 0, 0); // so that GetMessage never waits
+            MSG msg = next();
+            DispatchMessage(&msg);
+        }
+        return pelmar::testing::systemMenuPopup(hWnd);
+    }
+
+    QAction* actionNamed(QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+};
+
+std::vector<std::string> texts(const std::vector<SystemMenuItem>& items) {
+    std::vector<std::string> all;
+    for (const SystemMenuItem& item : items) {
+        all.push_back(item.separator ? "-" : item.text);
+    }
+    return all;
+}
+
+TEST_F(MenuTest, StandardItemsThenTheAppendedOnes) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    const auto items = pelmar::testing::systemMenuItems(hWnd);
+    EXPECT_EQ(texts(items),
+              (std::vector<std::string>{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "-",
+                                        "&Close", "-", "About Pelmar", "Setup..."}));
+    ASSERT_EQ(items.size(), 10u);
+    EXPECT_EQ(items[0].id, SC_RESTORE);
+    EXPECT_EQ(items[6].id, SC_CLOSE);
+    EXPECT_EQ(items[8].id, 100);
+    EXPECT_EQ(items[9].id, 101);
+}
+
+struct GreyRow {
+    const char* name;
+    DWORD style;
+    INT show;
+    std::vector<bool> grayed; // Restore, Move, Size, Minimize, Maximize, Close, About
+};
+
+class MenuGreyingTest : public MenuTest, public ::testing::WithParamInterface<GreyRow> {};
+
+TEST_P(MenuGreyingTest, StandardItemsGreyedWhereTheyDoNotApply) {
+    HWND hWnd = makeMenuWindow(GetParam().style);
+    ShowWindow(hWnd, GetParam().show);
+    std::vector<bool> grayed;
+    for (const SystemMenuItem& item : pelmar::testing::systemMenuItems(hWnd)) {
+        if (!item.separator && item.id != 101) {
+            grayed.push_back(item.grayed);
+        }
+    }
+    EXPECT_EQ(grayed, GetParam().grayed);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, MenuGreyingTest,
+                         ::testing::Values(GreyRow{"Normal",
+                                                   WS_OVERLAPPEDWINDOW,
+                                                   SW_SHOWNORMAL,
+                                                   {true, false, false, false, false, false,
+                                                    false}},
+                                           GreyRow{"Minimized",
+                                                   WS_OVERLAPPEDWINDOW,
+                                                   SW_MINIMIZE,
+                                                   {false, true, true, true, false, false, false}},
+                                           GreyRow{"Maximized",
+                                                   WS_OVERLAPPEDWINDOW,
+                                                   SW_SHOWMAXIMIZED,
+                                                   {false, true, true, false, true, false, false}},
+                                           GreyRow{"FixedFrame",
+                                                   WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                                                   SW_SHOWNORMAL,
+                                                   {true, false, true, true, true, false, false}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuTest, AppendedItemCanBeGreyed) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    AppendMenu(GetSystemMenu(hWnd, FALSE), MF_STRING | MF_GRAYED, 102, "Later");
+    EXPECT_TRUE(pelmar::testing::systemMenuItems(hWnd).back().grayed);
+}
+
+TEST_F(MenuTest, UnsupportedItemsAreRefused) {
+    HWND hWnd = makeWindow();
+    HMENU hMenu = GetSystemMenu(hWnd, FALSE);
+    EXPECT_EQ(AppendMenu(hMenu, 0x0010 /* a pop-up */, 5, "Sub"), FALSE);
+    EXPECT_EQ(AppendMenu(hMenu, MF_STRING, 5, nullptr), FALSE);
+    EXPECT_EQ(AppendMenu(reinterpret_cast<HMENU>(std::uintptr_t{0x7777}), MF_STRING, 5, "x"),
+              FALSE);
+}
+
+TEST_F(MenuTest, RevertForgetsTheAppendedItems) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(GetSystemMenu(hWnd, TRUE), nullptr);
+    EXPECT_EQ(pelmar::testing::systemMenuItems(hWnd).size(), 7u);
+}
+
+TEST_F(MenuTest, WindowWithoutSystemMenuHasNone) {
+    HWND hWnd = makeWindow(WS_OVERLAPPED | WS_CAPTION);
+    EXPECT_EQ(GetSystemMenu(hWnd, FALSE), nullptr);
+}
+
+TEST_F(MenuTest, RightClickOpensTheMenuAndAChoiceArrivesAsSystemCommand) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    QWidget* widget = pelmar::widgetOfWindow(hWnd);
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, QPoint(20, 30));
+    QMenu* popup = dispatchUntilPopup(hWnd);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->actions().size(), 10);
+    EXPECT_FALSE(actionNamed(popup, "&Restore")->isEnabled());
+
+    received.clear();
+    actionNamed(popup, "Setup...")->trigger();
+    MSG msg{};
+    do {
+        msg = next();
+        DispatchMessage(&msg);
+    } while (msg.message != WM_SYSCOMMAND);
+    EXPECT_EQ(msg.hwnd, hWnd);
+    EXPECT_EQ(msg.wParam, 101);
+    ASSERT_EQ(receivedOf(WM_SYSCOMMAND).size(), 1u) << "posted to the window procedure";
+}
+
+TEST_F(MenuTest, AltSpaceOpensTheMenu) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    QWidget* widget = pelmar::widgetOfWindow(hWnd);
+    QTest::keyClick(widget, Qt::Key_Space, Qt::AltModifier);
+    MSG msg = next();
+    EXPECT_EQ(msg.message, WM_SYSCOMMAND);
+    EXPECT_EQ(msg.wParam, SC_KEYMENU);
+    DispatchMessage(&msg);
+    QMenu* popup = pelmar::testing::systemMenuPopup(hWnd);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+}
+
+TEST_F(MenuTest, ChoosingCloseEndsTheWindow) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    QMenu* popup = pelmar::testing::systemMenuPopup(hWnd);
+    ASSERT_NE(popup, nullptr);
+    actionNamed(popup, "&Close")->trigger();
+    MSG msg = next();
+    EXPECT_EQ(msg.wParam, SC_CLOSE);
+    DispatchMessage(&msg);
+    EXPECT_EQ(IsWindow(hWnd), FALSE);
+}
+
+TEST_F(MenuTest, DisabledWindowOpensNoMenu) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    EnableWindow(hWnd, FALSE);
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    EXPECT_EQ(pelmar::testing::systemMenuPopup(hWnd), nullptr);
+}
+
+} // namespace
