@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case against the real program:
+#   run.sh CASE PROGRAM
+# in a session of its own on a virtual X server (see harness.sh).
+set -euo pipefail
+if [ $# -ne 2 ]; then
+    echo "usage: $0 CASE PROGRAM" >&2
+    exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/harness.sh"
+source "$here/cases.sh"
+PELMAR=$(realpath "$2")
+[ -x "$PELMAR" ] || e2e_fail "no program at $2"
+declare -F "case_$1" >/dev/null || e2e_fail "no case $1"
+e2e_start_session
+"case_$1"
+echo "PASS: $1"
