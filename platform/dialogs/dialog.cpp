@@ -111,6 +111,16 @@ Dialog* findDialog(HWND hDlg) {
     return nullptr;
 }
 
+Dialog* findDialogOfControl(HWND hWnd) {
+    if (!hWnd)
+        return nullptr;
+    for (Dialog* dialog : liveDialogs()) {
+        if (dialog->control(hWnd))
+            return dialog;
+    }
+    return nullptr;
+}
+
 Dialog* innermostDialog() {
     return liveDialogs().empty() ? nullptr : liveDialogs().back();
 }
@@ -203,7 +213,11 @@ std::unique_ptr<Control> Dialog::makeControl(const DIALOGITEM& item, QSize base)
             control->kind = ControlKind::text;
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(staticAlignment(item.style));
-            label->setWordWrap(true);
+            // Text wraps at word breaks where the static has room for more
+            // than one line; in a static one line high a wrapped word would
+            // only vanish below its edge, so the line is cut at the edge.
+            const int height = item.cy * base.height() / 8;
+            label->setWordWrap(height >= 2 * QFontMetrics(label->font()).height());
         }
     } else if (isClass(item, "EDIT")) {
         auto* edit = new QLineEdit(dialogWindow.get());
@@ -295,7 +309,6 @@ INT Dialog::run() {
     // owner this dialog disabled is enabled again afterwards.
     const bool disabledOwner = owner && IsWindow(owner) && !EnableWindow(owner, FALSE);
     dialogWindow->show();
-    dialogWindow->raise();
     dialogWindow->activateWindow();
 
     looping = true;
@@ -400,10 +413,18 @@ bool Dialog::canTakeFocus(const Control& control) const {
            control.widget->isEnabled() && !control.widget->isHidden();
 }
 
+void Dialog::focus(Control& control) {
+    control.widget->setFocus(Qt::OtherFocusReason);
+    // Qt reports the change only in an active window; the buttons' look
+    // follows the focus all the same.
+    showDefaultButton();
+}
+
 void Dialog::focusByKeyboard(Control& control) {
     control.widget->setFocus(Qt::TabFocusReason);
     if (control.kind == ControlKind::edit)
         static_cast<QLineEdit*>(control.widget)->selectAll();
+    showDefaultButton();
 }
 
 void Dialog::setText(Control& control, const QString& text) {

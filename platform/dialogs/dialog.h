@@ -66,6 +66,8 @@ public:
     // active, or will have it when the window becomes active again.
     Control* focusControl();
 
+    // Puts the focus on a control, as SetFocus does.
+    void focus(Control& control);
     // Puts the focus on a control as the keyboard does: an edit field's text
     // is selected.
     void focusByKeyboard(Control& control);
@@ -115,6 +117,8 @@ private:
 
 // The dialog whose window handle is hDlg, or null.
 Dialog* findDialog(HWND hDlg);
+// The dialog one of whose controls has this handle, or null.
+Dialog* findDialogOfControl(HWND hWnd);
 // The most recently made dialog that still exists, or null.
 Dialog* innermostDialog();
 

@@ -152,6 +152,10 @@ HWND WINAPI SetFocus(HWND hWnd) {
                 focus->clearFocus();
             return previous;
         }
+        if (Dialog* dialog = findDialogOfControl(hWnd)) {
+            dialog->focus(*dialog->control(hWnd));
+            return previous;
+        }
         if (QWidget* widget = widgetOfWindow(hWnd)) {
             widget->setFocus(Qt::OtherFocusReason);
             return previous;

@@ -1,6 +1,7 @@
 // SetDlgItemInt and GetDlgItemInt on an edit field of a dialog, and the rules
 // for numbers as text on their own.
 #include "dialog.h"
+#include "dialog_driver.h"
 #include "dialog_int.h"
 #include "fake_readings.h"
 #include "resource_lookup.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using dialogtest::PrintTo;
 using pelmar::dialogs::Dialog;
 
 BOOL FAR PASCAL ignoringProc(HWND, UINT, WPARAM, LPARAM) {
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, GetDlgItemIntTest, testing::Values(
     IntRow{"signed_lone_minus", "-", true, 0, false},
     IntRow{"signed_blank_after_minus", "- 5", true, 0, false},
     IntRow{"signed_plus_sign", "+5", true, 0, false}),
-    [](const testing::TestParamInfo<IntRow>& info) { return std::string(info.param.name); });
+    dialogtest::RowName());
 // clang-format on
 
 struct SetRow {
@@ -125,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetDlgItemIntTest, testing::Values(
     SetRow{"signed_reads_high_bit_as_minus", 65535, true, "-1"},
     SetRow{"signed_smallest", 0x8000, true, "-32768"},
     SetRow{"signed_positive", 32767, true, "32767"}),
-    [](const testing::TestParamInfo<SetRow>& info) { return std::string(info.param.name); });
+    dialogtest::RowName());
 // clang-format on
 
 TEST_F(DialogItemTest, NumbersRoundTripThroughTheField) {
