@@ -1,5 +1,7 @@
 #include "raster.h"
 
+#include <algorithm>
+
 namespace pelmar::gdi {
 namespace {
 
@@ -73,6 +75,10 @@ void sourceBlit(QImage& image, const BlitArea& area, const QImage& source, QRgb 
         const auto* from = reinterpret_cast<const QRgb*>(block.constScanLine(row));
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(area.destination.top() + row)) +
                    area.destination.left();
+        if (op.isSourceCopy() && !monochromeDestination) {
+            std::copy(from, from + block.width(), to); // the common case, a plain copy
+            continue;
+        }
         for (int column = 0; column < block.width(); ++column) {
             const QRgb s = monochromeDestination ? copiedMonochrome(from[column]) : from[column];
             to[column] = op.apply(pattern, s, to[column]);

@@ -21,6 +21,8 @@ public:
     bool usesPattern() const { return ((index_ >> 4) & 0x0F) != (index_ & 0x0F); }
     bool usesSource() const { return ((index_ >> 2) & 0x33) != (index_ & 0x33); }
     bool usesDestination() const { return ((index_ >> 1) & 0x55) != (index_ & 0x55); }
+    // The result is the source as it is (SRCCOPY).
+    bool isSourceCopy() const { return index_ == 0xCC; }
     QRgb apply(QRgb pattern, QRgb source, QRgb destination) const;
 
 private:

@@ -93,15 +93,17 @@ TEST_P(EllipseBoxTest, IsMirrorSymmetric) {
 
 TEST_P(EllipseBoxTest, WithTheNullPenIsOnlyFilledAndOnePixelSmaller) {
     const BoxCase& c = GetParam();
-    if (c.right - c.left < 3 || c.bottom - c.top < 3) {
-        GTEST_SKIP() << "too small to hold any inside";
-    }
     SelectObject(hdc, GetStockObject(NULL_PEN));
     EXPECT_TRUE(Ellipse(hdc, c.left, c.top, c.right, c.bottom));
     EXPECT_EQ(countPixels(black), 0);
+    const QRect smaller(QPoint(c.left, c.top), QPoint(c.right - 2, c.bottom - 2));
+    if (smaller.isEmpty()) {
+        EXPECT_TRUE(paintedBounds().isNull()); // one pixel thin: all outline, and no pen
+        return;
+    }
     EXPECT_GT(countPixels(red), 0);
     const QRect bounds = paintedBounds();
-    EXPECT_TRUE(QRect(QPoint(c.left, c.top), QPoint(c.right - 2, c.bottom - 2)).contains(bounds))
+    EXPECT_TRUE(smaller.contains(bounds))
         << bounds.left() << "," << bounds.top() << " " << bounds.right() << "," << bounds.bottom();
 }
 
