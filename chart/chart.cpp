@@ -30,11 +30,10 @@ static void PaintWedges(HDC hdcMem, const AxisValue* pValues, WORD nAxes, INT W,
 
     BoundaryPoint(0.0, 1.0, W, H, &ptStart);
     for (i = 0; i < nAxes; i++) {
+        SelectObject(hdcMem, WedgeBrush(pValues[i]));
+        WedgeBox(pValues[i], W, H, &rcBox);
         dTheta = (i + 1) * dStep;
         BoundaryPoint(sin(dTheta), cos(dTheta), W, H, &ptEnd);
-        WedgeBox(pValues[i], W, H, &rcBox);
-
-        SelectObject(hdcMem, WedgeBrush(pValues[i]));
         Pie(hdcMem, rcBox.left, rcBox.top, rcBox.right, rcBox.bottom, ptStart.x, ptStart.y, ptEnd.x,
             ptEnd.y);
         ptStart = ptEnd;

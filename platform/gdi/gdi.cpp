@@ -9,6 +9,8 @@
 // (returns FALSE and keeps them) until they are selected out or the DC is
 // deleted. Stock objects are never deleted; DeleteObject on one does nothing
 // and returns TRUE.
+//
+// Like the program, the layer runs on one thread: the table has no lock.
 #include "windows.h"
 
 #include "object_table.h"
@@ -117,12 +119,12 @@ bool isDrawingObject(ObjectId id) {
 
 // A new bitmap, black, or empty when the size is refused or memory is short.
 std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
-    if (width == 0 || height == 0) {
-        width = height = 1;
-        monochrome = true;
-    }
     if (width < 0 || height < 0 || std::int64_t{width} * height * 4 > largestBitmapBytes) {
         return std::nullopt;
+    }
+    if (width == 0 || height == 0) {
+        width = height = 1; // as on Windows: one monochrome pixel
+        monochrome = true;
     }
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) {

@@ -179,6 +179,7 @@ TEST_F(DcTest, CompatibleBitmapRefusesNegativeAndHugeSizes) {
     HDC hdc = CreateCompatibleDC(nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(hdc, -1, 4), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(hdc, 4, -1), nullptr);
+    EXPECT_EQ(CreateCompatibleBitmap(hdc, 0, -1), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(hdc, 32767, 32767), nullptr);
     EXPECT_EQ(CreateCompatibleBitmap(nullptr, 4, 4), nullptr);
     DeleteDC(hdc);
