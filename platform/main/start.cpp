@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +23,25 @@ bool environmentHas(const char* name) {
 }
 
 // Qt reports a display it cannot open as a fatal message and aborts. While
-// the application is being set up, that message becomes our one line and
-// a plain exit; the warnings before it are the same story and are dropped.
+// the application is being set up, that becomes one line and a plain exit:
+// the first warning, which names the cause, or else the fatal message.
+// Warnings of a set-up that succeeds are shown afterwards, as Qt would.
 QtMessageHandler previousHandler = nullptr;
+QStringList startUpWarnings;
 
 void startUpMessages(QtMsgType type, const QMessageLogContext& /*context*/,
                      const QString& message) {
-    if (type == QtFatalMsg) {
-        std::fprintf(stderr, "pelmar: cannot open the display: %s\n",
-                     message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
-        std::fflush(stderr);
-        std::_Exit(EXIT_FAILURE);
+    const QString firstLine = message.section(QLatin1Char('\n'), 0, 0);
+    if (type != QtFatalMsg) {
+        startUpWarnings.append(message);
+        return;
     }
+    const QString cause = startUpWarnings.isEmpty()
+                              ? firstLine
+                              : startUpWarnings.front().section(QLatin1Char('\n'), 0, 0);
+    std::fprintf(stderr, "pelmar: cannot open the display: %s\n", cause.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 std::string applicationName(const MODULEDEFINITION& definition) {
@@ -84,6 +92,10 @@ int startProgram(int argc, char** argv) {
     previousHandler = qInstallMessageHandler(startUpMessages);
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
+    for (const QString& warning : std::as_const(startUpWarnings)) {
+        std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
+    }
+    startUpWarnings.clear();
 
     const QString name = QString::fromStdString(applicationName(ModuleDefinition));
     QApplication::setApplicationName(name);

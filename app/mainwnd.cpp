@@ -1,0 +1,98 @@
+// The main window: its class, its creation, and MAINWNDPROC with the sample
+// cycle and the system-menu commands.
+#include "shell.h"
+
+#include "chart.h"
+#include "dialogs.h"
+#include "settings.h"
+
+BOOL RegisterMainClass(HINSTANCE hInstance) {
+    WNDCLASS wc;
+
+    wc.style = 0;
+    wc.lpfnWndProc = MAINWNDPROC;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = hInstance;
+    wc.hIcon = NULL; /* no icon: the minimized client area is the icon */
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    wc.lpszMenuName = NULL;
+    wc.lpszClassName = MAIN_CLASS_NAME;
+
+    return RegisterClass(&wc);
+}
+
+BOOL CreateMainWindow(HINSTANCE hInstance) {
+    HWND hWnd;
+    HMENU hSysMenu;
+
+    hInst = hInstance;
+
+    hWnd = CreateWindow(MAIN_CLASS_NAME, MAIN_WINDOW_TITLE, WS_OVERLAPPEDWINDOW | WS_MINIMIZE,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL,
+                        hInstance, NULL);
+    if (!hWnd)
+        return 0;
+
+    redBrush = CreateSolidBrush(RGB(255, 0, 0));
+    greenBrush = CreateSolidBrush(RGB(0, 255, 0));
+    yellowBrush = CreateSolidBrush(RGB(255, 255, 0));
+
+    hSysMenu = GetSystemMenu(hWnd, FALSE);
+    AppendMenu(hSysMenu, MF_SEPARATOR, 0, NULL);
+    AppendMenu(hSysMenu, MF_STRING, IDM_ABOUT, "About Pelmar");
+    AppendMenu(hSysMenu, MF_STRING, IDM_SETUP, "Setup...");
+
+    LoadSettings();
+
+    lastArmTick = GetTickCount();
+    SetTimer(hWnd, SAMPLE_TIMER, Settings.sampleRate, NULL);
+
+    ShowWindow(hWnd, SW_MINIMIZE); /* whatever show state WinMain was given */
+    UpdateWindow(hWnd);
+    return 1;
+}
+
+/* Runs one of the program's dialogs modally over the main window. */
+static void RunDialog(HWND hWnd, LPCSTR lpszTemplate, FARPROC lpfnDialog) {
+    FARPROC lpProc;
+
+    lpProc = MakeProcInstance(lpfnDialog, hInst);
+    DialogBox(hInst, lpszTemplate, hWnd, lpProc);
+    FreeProcInstance(lpProc);
+}
+
+/* One sample: the timer is stopped while the chart is drawn, so the next
+   tick comes sampleRate milliseconds after this one has finished. */
+static void SampleCycle(HWND hWnd) {
+    KillTimer(hWnd, SAMPLE_TIMER);
+    DrawChart(hWnd);
+    SetTimer(hWnd, SAMPLE_TIMER, Settings.sampleRate, NULL);
+    lastArmTick = GetTickCount();
+    PostMessage(hWnd, WM_COMMAND, TICK_NOTICE, (LPARAM)lastArmTick);
+}
+
+LRESULT FAR PASCAL MAINWNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TIMER:
+        SampleCycle(hWnd);
+        return 0;
+
+    case WM_SYSCOMMAND:
+        switch (wParam) {
+        case IDM_ABOUT:
+            RunDialog(hWnd, "AboutBox", (FARPROC)ABOUT);
+            return 0;
+        case IDM_SETUP:
+            RunDialog(hWnd, "Setup", (FARPROC)SETUP);
+            return 0;
+        }
+        break;
+
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProc(hWnd, message, wParam, lParam);
+}
