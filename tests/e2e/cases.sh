@@ -204,6 +204,7 @@ EOF
     start_program
     e2e_wait_until "$e2e_step_wait" task_wedge_full ||
         e2e_fail "the task wedge is not full at the start ($(task_patch_coloured) coloured pixels)"
+    e2e_note "task patch at the start: $(task_patch_coloured) of 36 pixels coloured"
     local before="$e2e_dir/shots/icon-before.ppm"
     e2e_icon_ppm "$win" "$before"
     # Eighty more tasks leave a fifth of the headroom.
@@ -214,6 +215,7 @@ EOF
     done
     e2e_wait_until "$e2e_step_wait" task_wedge_small ||
         e2e_fail "the task wedge did not shrink ($(task_patch_coloured) coloured pixels)"
+    e2e_note "task patch with 80 more tasks: $(task_patch_coloured) of 36 pixels coloured"
     e2e_icon_ppm "$win" "$e2e_dir/shots/icon-after.ppm"
     cmp -s "$before" "$e2e_dir/shots/icon-after.ppm" && e2e_fail "the icon did not change"
     for sleeper in "${sleepers[@]}"; do
