@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace pelmar {
@@ -82,9 +83,13 @@ const DIALOGTEMPLATE* findDialogTemplate(LPCSTR name) {
 
 QImage iconImage(LPCSTR name) {
     const auto* icon = static_cast<const ICONTEMPLATE*>(findResource(RT_ICON, name));
-    if (!icon || !isCompleteXpm(*icon))
+    return icon ? iconImage(*icon) : QImage();
+}
+
+QImage iconImage(const ICONTEMPLATE& icon) {
+    if (!isCompleteXpm(icon))
         return {};
-    return QImage(icon->lpszXpm);
+    return QImage(icon.lpszXpm);
 }
 
 } // namespace pelmar

@@ -18,5 +18,6 @@ const DIALOGTEMPLATE* findDialogTemplate(LPCSTR name);
 // The image of the named icon resource; a null image when there is no such
 // icon or its XPM text is malformed.
 QImage iconImage(LPCSTR name);
+QImage iconImage(const ICONTEMPLATE& icon);
 
 } // namespace pelmar
