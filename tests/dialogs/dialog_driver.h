@@ -41,12 +41,14 @@ struct RowName {
 // left open.
 inline constexpr INT abandoned = -77;
 
-// Queues steps for the next dialog's loop. If the steps leave the dialog
-// open, a guard ends it (and the test fails) rather than let the test hang.
+// Queues steps for the next dialog's loop, run once the dialog waits for
+// input. If the steps leave the dialog open, a guard ends it (and the test
+// fails) rather than let the test hang.
 class WhileOpen {
 public:
     explicit WhileOpen(std::function<void(HWND hDlg)> steps) : steps(std::move(steps)) {
-        start.setSingleShot(true);
+        // Looks again at every pass of the event loop until a dialog runs:
+        // the steps may be queued before the message that opens it.
         QObject::connect(&start, &QTimer::timeout, [this] { runSteps(); });
         start.start(0);
         guard.setSingleShot(true);
@@ -63,9 +65,13 @@ private:
     void runSteps() {
         auto* dialog = pelmar::dialogs::innermostDialog();
         if (dialog == nullptr || !dialog->isRunning()) {
-            ADD_FAILURE() << "no dialog is running";
+            if (++looks == 10'000) {
+                start.stop();
+                ADD_FAILURE() << "no dialog came to run";
+            }
             return;
         }
+        start.stop();
         stepsRan = true;
         steps(dialog->handle());
         if (!dialog->isEnded())
@@ -76,6 +82,7 @@ private:
     QTimer start;
     QTimer guard;
     bool stepsRan = false;
+    int looks = 0;
 };
 
 inline pelmar::dialogs::Dialog& dialogOf(HWND hDlg) {
