@@ -26,7 +26,7 @@ counter=$(realpath "$build/bench/soak/soak_tick_counter")
 [ -x "$PELMAR" ] && [ -x "$counter" ] ||
     { echo "build pelmar and soak_tick_counter in $build first" >&2; exit 1; }
 
-e2e_start_session
+E2E_TIME_LIMIT=$((total + 120)) e2e_start_session
 e2e_write_win_ini <<'EOF'
 [PelmarGraph]
 SampleRate=100

@@ -264,13 +264,14 @@ case_system_menu_by_right_click() {
     seed_fast_profile
     start_program
     restore_window
-    e2e_wait_until "$e2e_step_wait" window_shows_chart $(e2e_window_size "$win") || true
+    e2e_wait_until "$e2e_step_wait" window_shows_chart $(e2e_window_size "$win") ||
+        e2e_fail "the restored window does not show the chart"
     xdotool mousemove --window "$win" 100 80 click 3
     wait_popup_menu
     # The menu opens where the click was.
     local wx wy mx my
-    read -r wx wy <<<"$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')"
-    read -r mx my <<<"$(xwininfo -id "$menu" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')"
+    read -r wx wy <<<"$(window_position "$win")"
+    read -r mx my <<<"$(window_position "$menu")"
     ((mx >= wx + 90 && mx <= wx + 110 && my >= wy + 70 && my <= wy + 90)) ||
         e2e_fail "the menu opened at $mx,$my, not at the click ($((wx + 100)),$((wy + 80)))"
     pointer_away
@@ -383,8 +384,14 @@ case_two_instances() {
     [ "$e2e_exit_status" = 0 ] || e2e_fail "the first instance exited with status $e2e_exit_status"
     process_running "$second_pid"
     e2e_is_iconic "$second_win" || e2e_fail "the second window changed when the first closed"
+    # The second still ticks: restored and sized anew, it draws the chart
+    # at the new size.
     win=$second_win
+    pid=$second_pid
     restore_window
+    xdotool windowsize --sync "$win" 210 190
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 210 190 ||
+        e2e_fail "the second instance does not draw its chart after the first closed"
     e2e_keys alt+F4
     e2e_wait_exit "$second_pid"
     [ "$e2e_exit_status" = 0 ] || e2e_fail "the second instance exited with status $e2e_exit_status"

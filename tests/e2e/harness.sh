@@ -133,12 +133,29 @@ e2e_start_openbox() {
     [ "$ready" = ready ] || e2e_fail "openbox did not start"
 }
 
+# Ends this shell with SIGTERM, and so through the cleanup, once $1 seconds
+# have passed: a run that hangs still leaves nothing behind, and it ends
+# before CTest's own timeout would kill it without a cleanup.
+e2e_start_watchdog() {
+    local limit=$1 shell=$$
+    (
+        sleep "$limit" &
+        sleeper=$!
+        trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+        wait "$sleeper"
+        echo "FAIL: no result after $limit s" >&2
+        kill -TERM "$shell" 2>/dev/null
+    ) &
+    e2e_pids+=($!)
+}
+
 # The whole set-up: folders, X server, window manager, and the trap that ends
-# them all.
+# them all. E2E_TIME_LIMIT (seconds, default 100) bounds the whole session.
 e2e_start_session() {
     e2e_require_tools
     trap e2e_cleanup EXIT
     trap 'exit 143' INT TERM
+    e2e_start_watchdog "${E2E_TIME_LIMIT:-100}"
     e2e_make_folders
     e2e_start_xvfb
     e2e_start_openbox
