@@ -1,0 +1,103 @@
+// One sample cycle as the main window runs it on WM_TIMER: every axis
+// sampled, the chart drawn and copied into the window, the timer re-armed
+// and the tick notice posted and handled. On the machine's own readings
+// (the cost a user pays) and on the fake ones (drawing and messages alone),
+// with the icon's 32 x 32 client area and a restored 1024 x 1024 one.
+#include "fake_readings.h"
+#include "pelmar.h"
+#include "readings.h"
+#include "shell.h"
+#include "user_module.h"
+#include "user_windows.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+enum class Readings { machine, fake };
+
+// The main window as the program makes it, sized for the benchmark.
+HWND startProgram(int side) {
+    RegisterMainClass(pelmar::instanceHandle());
+    CreateMainWindow(pelmar::instanceHandle());
+    HWND hWnd = NULL;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (HWND known = pelmar::windowOfWidget(widget)) {
+            hWnd = known;
+        }
+    }
+    if (side != 32) {
+        ShowWindow(hWnd, SW_RESTORE);
+        pelmar::widgetOfWindow(hWnd)->resize(side, side);
+        QCoreApplication::processEvents();
+    }
+    return hWnd;
+}
+
+void drain() {
+    // The notice the cycle posted, and anything the window system added.
+    MSG msg;
+    PostMessage(NULL, WM_NULL, 0, 0);
+    do {
+        GetMessage(&msg, NULL, 0, 0);
+        DispatchMessage(&msg);
+    } while (msg.message != WM_NULL || msg.hwnd != NULL);
+}
+
+void sampleCycle(benchmark::State& state, Readings readings) {
+    QTemporaryDir folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path().toStdString());
+    qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
+    if (readings == Readings::fake) {
+        pelmar::fake::install();
+    }
+    const int side = static_cast<int>(state.range(0));
+    HWND hWnd = startProgram(side);
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    drain();
+
+    for (auto _ : state) {
+        SendMessage(hWnd, WM_TIMER, SAMPLE_TIMER, 0);
+        drain();
+    }
+
+    state.counters["width"] = rc.right;
+    state.counters["height"] = rc.bottom;
+    pelmar::endTask();
+    DeleteObject(redBrush);
+    DeleteObject(greenBrush);
+    DeleteObject(yellowBrush);
+    pelmar::installReadings(nullptr);
+    std::filesystem::current_path(previous);
+}
+
+void BM_SampleCycleMachine(benchmark::State& state) {
+    sampleCycle(state, Readings::machine);
+}
+void BM_SampleCycleFake(benchmark::State& state) {
+    sampleCycle(state, Readings::fake);
+}
+
+BENCHMARK(BM_SampleCycleMachine)->Arg(32)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleCycleFake)->Arg(32)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
