@@ -3,9 +3,7 @@
 #include "resource_lookup.h"
 #include "user_windows.h"
 
-#include <QApplication>
 #include <QByteArrayView>
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>

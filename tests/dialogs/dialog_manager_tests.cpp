@@ -642,6 +642,8 @@ TEST_F(DialogBoxTest, TheOwnersTimerKeepsBeingDispatched) {
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(ticksWhileOpen, 3);
     EXPECT_TRUE(steps.ran());
+    EXPECT_EQ(nextMessageAfterSentinel(), WM_USER + 5u) << "ended by a dispatched message, the "
+                                                           "loop needed no wake-up";
 }
 
 TEST_F(DialogBoxTest, QuitEndsTheDialogAndIsLeftForTheLoopOutside) {
