@@ -4,7 +4,7 @@
 #   tests/e2e/pictures.sh PROGRAM FOLDER
 # writes FOLDER/icon.png (the window icon, four times its size),
 # FOLDER/window.png (the restored window) and FOLDER/setup.png (the Setup
-# dialog). The task reference is set sixty tasks above what runs, so the task
+# dialog). The task reference is set 57 tasks above what runs, so the task
 # wedge is yellow; everything else is this machine's readings.
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -24,7 +24,7 @@ e2e_write_win_ini <<EOF
 [PelmarGraph]
 SampleRate=100
 HardDrives=1
-MaxTasks=$((tasks + 60))
+MaxTasks=$((tasks + 57))
 EOF
 start_program
 e2e_wait_until "$e2e_step_wait" has_icon "$win" || e2e_fail "no window icon"
