@@ -545,6 +545,23 @@ case_setup_cancel_button() {
     process_running "$pid"
 }
 
+# The window manager's close on the dialog (openbox gives it a close button)
+# is a Cancel: nothing stored, and the program goes on.
+case_setup_closed_by_window_manager() {
+    seed_full_profile
+    local seed="$e2e_dir/seed.ini"
+    cp "$(e2e_win_ini)" "$seed"
+    start_program
+    restore_window
+    open_setup
+    e2e_type 4096
+    close_dialog_by "Pelmar Setup" alt+F4
+    cmp "$seed" "$(e2e_win_ini)" >&2 || e2e_fail "closing the dialog changed WIN.INI: $(diff "$seed" "$(e2e_win_ini)")"
+    process_running "$pid"
+    open_setup
+    close_dialog_by "Pelmar Setup" Escape
+}
+
 open_about() {
     choose_in_menu Up Up Return # "About Pelmar", above "Setup..."
     dialog=$(e2e_window_of "$pid" "About Pelmar")

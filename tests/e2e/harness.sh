@@ -23,7 +23,7 @@ e2e_note() { echo "-- $*"; }
 
 e2e_require_tools() {
     local tool missing=()
-    for tool in Xvfb openbox xdotool xprop xwininfo import convert timeout; do
+    for tool in Xvfb openbox xdotool xprop xwininfo import convert identify timeout awk; do
         command -v "$tool" >/dev/null || missing+=("$tool")
     done
     if ((${#missing[@]})); then
