@@ -167,10 +167,13 @@ e2e_win_ini() { echo "$XDG_CONFIG_HOME/pelmar/WIN.INI"; }
 # Writes WIN.INI from standard input.
 e2e_write_win_ini() { cat >"$(e2e_win_ini)"; }
 
-# Starts one instance of the program; its pid is in e2e_last_pid.
+# Starts one instance of the program; its pid is in e2e_last_pid, its output
+# in logs/pelmar-N.
 e2e_last_pid=""
+e2e_instances=0
 e2e_start_pelmar() {
-    local log="$e2e_dir/logs/pelmar-$((${#e2e_pids[@]} + 1))"
+    e2e_instances=$((e2e_instances + 1))
+    local log="$e2e_dir/logs/pelmar-$e2e_instances"
     "$PELMAR" >"$log" 2>&1 &
     e2e_last_pid=$!
     e2e_pids+=("$e2e_last_pid")
