@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <ostream>
 
 namespace {
 
@@ -17,6 +18,11 @@ struct DialogRow {
     WPARAM command;
     const char* caption;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const DialogRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class DialogCommandTest : public ProgramTest, public ::testing::WithParamInterface<DialogRow> {};
 

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -14,6 +15,11 @@ struct DisplayRow {
     const char* name;
     std::vector<std::pair<const char*, const char*>> environment;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const DisplayRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class NoDisplayTest : public ::testing::TestWithParam<DisplayRow> {};
 
@@ -51,6 +57,11 @@ struct LineRow {
     std::vector<const char*> argv;
     const char* line;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const LineRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<LineRow> {};
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -63,6 +64,11 @@ struct ShowRow {
     const char* name;
     INT nCmdShow;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const ShowRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ShowStateTest : public ProgramTest, public ::testing::WithParamInterface<ShowRow> {};
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
+#include <ostream>
 
 namespace {
 
@@ -73,6 +74,11 @@ struct GreyRow {
     INT show;
     std::vector<bool> grayed; // Restore, Move, Size, Minimize, Maximize, Close, About
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const GreyRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class MenuGreyingTest : public MenuTest, public ::testing::WithParamInterface<GreyRow> {};
 

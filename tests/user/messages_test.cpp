@@ -4,6 +4,7 @@
 #include "user_testing.h"
 
 #include <cstdint>
+#include <ostream>
 
 namespace {
 
@@ -141,6 +142,11 @@ struct IntervalRow {
     UINT asked;
     std::uint64_t given;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const IntervalRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TimerIntervalTest : public UserTest, public ::testing::WithParamInterface<IntervalRow> {};
 

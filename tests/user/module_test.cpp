@@ -5,6 +5,7 @@
 #include "module.h"
 #include "user_module.h"
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -35,6 +36,11 @@ struct DefinitionRow {
     void (*spoil)(MODULEDEFINITION&);
     bool accepted;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const DefinitionRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const MODULEEXPORT repeatedOrdinal[] = {
     {"ONE", 1, (EXPORTPROC)exportedProc},

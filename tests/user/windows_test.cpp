@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <ostream>
 
 namespace {
 
@@ -141,6 +142,11 @@ struct CommandRow {
     bool iconic;
     bool maximized;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(const CommandRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class SystemCommandTest : public UserTest, public ::testing::WithParamInterface<CommandRow> {};
 
