@@ -243,6 +243,37 @@ case_restored_window_shows_chart() {
     process_running "$pid"
 }
 
+# Runs the program without a usable display, bounded in time: its standard
+# error in $e2e_dir/stderr, its status in e2e_exit_status.
+run_without_display() {
+    e2e_exit_status=0
+    timeout "$e2e_step_wait" "$@" "$PELMAR" >"$e2e_dir/stdout" 2>"$e2e_dir/stderr" ||
+        e2e_exit_status=$?
+}
+
+expect_one_line_and_failure() {
+    local what=$1
+    ((e2e_exit_status != 0 && e2e_exit_status != 124)) ||
+        e2e_fail "$what: exit status $e2e_exit_status, not a failure of its own"
+    [ "$(wc -l <"$e2e_dir/stderr")" -eq 1 ] && grep -q '^pelmar: ' "$e2e_dir/stderr" ||
+        e2e_fail "$what: standard error is not one line of the program's: $(cat "$e2e_dir/stderr")"
+    [ ! -s "$e2e_dir/stdout" ] || e2e_fail "$what: the program wrote to standard output"
+    no_files_left
+}
+
+case_no_display() {
+    seed_fast_profile
+    run_without_display env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM
+    expect_one_line_and_failure "no DISPLAY"
+    # A display number no server answers on.
+    local number=200
+    while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+        number=$((number + 1))
+    done
+    run_without_display env DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+    expect_one_line_and_failure "display :$number"
+}
+
 # ---------------------------------------------------------------------------
 # The system menu
 
