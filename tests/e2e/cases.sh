@@ -188,7 +188,10 @@ task_patch_coloured() {
 task_wedge_full() { (($(task_patch_coloured) >= 24)); }
 task_wedge_small() { (($(task_patch_coloured) <= 8)); }
 
-running_tasks() { ls /proc | grep -c '^[0-9]*$'; }
+running_tasks() {
+    local entries=(/proc/[0-9]*)
+    echo "${#entries[@]}"
+}
 
 case_icon_follows_readings() {
     # The reference is a hundred tasks above what runs now: full headroom,
@@ -255,8 +258,9 @@ expect_one_line_and_failure() {
     local what=$1
     ((e2e_exit_status != 0 && e2e_exit_status != 124)) ||
         e2e_fail "$what: exit status $e2e_exit_status, not a failure of its own"
-    [ "$(wc -l <"$e2e_dir/stderr")" -eq 1 ] && grep -q '^pelmar: ' "$e2e_dir/stderr" ||
+    if [ "$(wc -l <"$e2e_dir/stderr")" -ne 1 ] || ! grep -q '^pelmar: ' "$e2e_dir/stderr"; then
         e2e_fail "$what: standard error is not one line of the program's: $(cat "$e2e_dir/stderr")"
+    fi
     [ ! -s "$e2e_dir/stdout" ] || e2e_fail "$what: the program wrote to standard output"
     no_files_left
 }
@@ -295,7 +299,9 @@ case_system_menu_by_right_click() {
     seed_fast_profile
     start_program
     restore_window
-    e2e_wait_until "$e2e_step_wait" window_shows_chart $(e2e_window_size "$win") ||
+    local width height
+    read -r width height <<<"$(e2e_window_size "$win")"
+    e2e_wait_until "$e2e_step_wait" window_shows_chart "$width" "$height" ||
         e2e_fail "the restored window does not show the chart"
     xdotool mousemove --window "$win" 100 80 click 3
     wait_popup_menu
@@ -347,7 +353,7 @@ case_system_menu_commands() {
     # Move and Size follow the pointer until the click. The window manager
     # takes the pointer a moment after the choice, so the pointer is nudged
     # until the window follows.
-    local before width height after
+    local before width height
     before=$(window_position "$win")
     choose_in_menu m
     e2e_wait_until "$e2e_step_wait" nudge_until window_moved_from "$before" ||
@@ -358,9 +364,9 @@ case_system_menu_commands() {
     e2e_wait_until "$e2e_step_wait" nudge_until window_smaller_than "$width" "$height" ||
         e2e_fail "Size did not size the window ($(e2e_window_size "$win"))"
     xdotool click 1
-    after=$(e2e_window_size "$win")
-    e2e_wait_until "$e2e_step_wait" window_shows_chart $after ||
-        e2e_fail "the sized window ($after) does not show the chart"
+    read -r width height <<<"$(e2e_window_size "$win")"
+    e2e_wait_until "$e2e_step_wait" window_shows_chart "$width" "$height" ||
+        e2e_fail "the sized window ($width x $height) does not show the chart"
     process_running "$pid"
 }
 
