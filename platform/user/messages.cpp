@@ -126,7 +126,7 @@ void openSystemMenuAtWindow(HWND hWnd) {
     openSystemMenu(hWnd, onScreen ? widget->mapToGlobal(QPoint(0, 0)) : QCursor::pos());
 }
 
-LRESULT systemCommand(HWND hWnd, WPARAM command) {
+LRESULT systemCommand(HWND hWnd, WPARAM command, LPARAM lParam) {
     Window* window = findWindow(hWnd);
     QWindow* native = window != nullptr && window->widget() != nullptr
                           ? window->widget()->windowHandle()
@@ -155,7 +155,10 @@ LRESULT systemCommand(HWND hWnd, WPARAM command) {
         }
         break;
     case SC_KEYMENU:
-        openSystemMenuAtWindow(hWnd);
+        // Alt+Space, or Alt alone; with no menu bar, other letters open nothing.
+        if (lParam == VK_SPACE || lParam == 0) {
+            openSystemMenuAtWindow(hWnd);
+        }
         break;
     default:
         break;
@@ -215,7 +218,7 @@ LRESULT defaultProcedure(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(hWnd);
         return 0;
     case WM_SYSCOMMAND:
-        return systemCommand(hWnd, wParam);
+        return systemCommand(hWnd, wParam, lParam);
     case WM_RBUTTONUP:
         contextClick(hWnd, lParam);
         return 0;

@@ -187,6 +187,12 @@ TEST_F(MenuTest, ChoosingCloseEndsTheWindow) {
     EXPECT_EQ(IsWindow(hWnd), FALSE);
 }
 
+TEST_F(MenuTest, AltWithALetterOpensNothingWithoutAMenuBar) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_KEYMENU, 'x');
+    EXPECT_EQ(pelmar::testing::systemMenuPopup(hWnd), nullptr);
+}
+
 TEST_F(MenuTest, DisabledWindowOpensNoMenu) {
     HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
     EnableWindow(hWnd, FALSE);

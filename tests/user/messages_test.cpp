@@ -3,6 +3,8 @@
 
 #include "user_testing.h"
 
+#include <QTimer>
+
 #include <cstdint>
 #include <ostream>
 
@@ -263,6 +265,33 @@ TEST_F(MessagesTest, PostedMessageCarriesThePostingTime) {
     MSG msg = next();
     EXPECT_EQ(msg.message, WM_USER);
     EXPECT_EQ(msg.time, 5u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessagesTest, WaitingLoopIsWokenByWhatQtDelivers) {
+    HWND hWnd = makeWindow();
+    // Input arrives as a Qt event while GetMessage sleeps with nothing to do.
+    QTimer::singleShot(5, [hWnd] { PostMessage(hWnd, WM_USER, 77, 0); });
+    MSG msg = next();
+    EXPECT_EQ(msg.message, WM_USER);
+    EXPECT_EQ(msg.wParam, 77);
+}
+
+TEST_F(MessagesTest, OnTheMachinesClockTheTimerComesAfterItsInterval) {
+    pelmar::installReadings(nullptr);
+    HWND hWnd = makeWindow();
+    const DWORD armed = GetTickCount();
+    SetTimer(hWnd, 1, 20, nullptr);
+    MSG msg{};
+    do {
+        msg = next();
+        DispatchMessage(&msg);
+    } while (msg.message != WM_TIMER);
+    EXPECT_EQ(msg.hwnd, hWnd);
+    EXPECT_GE(msg.time - armed, 20u) << "never before the interval has passed";
 }
 
 } // namespace
