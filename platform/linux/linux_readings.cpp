@@ -2,12 +2,12 @@
 #include "linux_readings.h"
 
 #include "profile.h"
+#include "watched_files.h"
 
 #include <cerrno>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,21 +15,16 @@ namespace pelmar::linuxsys {
 
 namespace {
 
-std::optional<std::string> readTextFile(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    if (!file) {
-        return std::nullopt;
+bool isNumericName(const char* name) {
+    if (*name == '\0') {
+        return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        return std::nullopt;
+    for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9') {
+            return false;
+        }
     }
-    return std::move(text).str();
-}
-
-bool isNumericName(const std::string& name) {
-    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    return true;
 }
 
 bool isDirectory(const std::string& path) {
@@ -37,9 +32,32 @@ bool isDirectory(const std::string& path) {
     return std::filesystem::is_directory(path, error);
 }
 
+// Whether an entry of an open directory is a directory, links followed. The
+// entry's own type answers without a stat where the file system gives it.
+bool isDirectoryEntry(DIR* directory, const dirent& entry) {
+    if (entry.d_type == DT_DIR) {
+        return true;
+    }
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) {
+        return false;
+    }
+    struct stat status {};
+    return ::fstatat(::dirfd(directory), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
+
 class LinuxReadings final : public SystemReadings {
 public:
-    explicit LinuxReadings(LinuxOptions options) : options_(std::move(options)) {}
+    explicit LinuxReadings(LinuxOptions options)
+        : options_(std::move(options)), procRoot_(options_.procRoot.string()),
+          meminfoPath_((options_.procRoot / "meminfo").string()),
+          buddyinfoPath_((options_.procRoot / "buddyinfo").string()),
+          mountsPath_((options_.procRoot / "self" / "mounts").string()),
+          systemIniWatch_(options_.fileSettleTime), mountWatch_(options_.fileSettleTime) {}
 
     std::uint64_t monotonicMilliseconds() override {
         timespec now{};
@@ -58,8 +76,8 @@ public:
     }
 
     std::uint64_t largestFreeBlockBytes() override {
-        const auto text = readTextFile(options_.procRoot / "buddyinfo");
-        const auto order = text ? largestFreeOrder(*text) : std::nullopt;
+        const auto order =
+            readWholeFile(buddyinfoPath_, text_) ? largestFreeOrder(text_) : std::nullopt;
         if (!order) {
             return availableMemoryBytes();
         }
@@ -76,14 +94,15 @@ public:
     // The number of processes: one numeric folder per process in /proc.
     // (sysinfo's "procs" counts threads, not processes.)
     unsigned runningTasks() override {
-        std::error_code error;
-        std::filesystem::directory_iterator entries(options_.procRoot, error);
+        const DirectoryHandle proc(::opendir(procRoot_.c_str()));
         unsigned count = 0;
-        for (; !error && entries != std::filesystem::directory_iterator{};
-             entries.increment(error)) {
-            // A process that ends meanwhile is simply not counted.
-            std::error_code gone;
-            if (isNumericName(entries->path().filename().string()) && entries->is_directory(gone)) {
+        // A process that ends meanwhile is simply not counted.
+        while (proc) {
+            const dirent* entry = ::readdir(proc.get());
+            if (entry == nullptr) {
+                break;
+            }
+            if (isNumericName(entry->d_name) && isDirectoryEntry(proc.get(), *entry)) {
                 ++count;
             }
         }
@@ -149,9 +168,9 @@ private:
         std::uint64_t takenAt;
     };
 
-    std::uint64_t readAvailableMemory() const {
-        const auto text = readTextFile(options_.procRoot / "meminfo");
-        const auto bytes = text ? parseMemAvailable(*text) : std::nullopt;
+    std::uint64_t readAvailableMemory() {
+        const auto bytes =
+            readWholeFile(meminfoPath_, text_) ? parseMemAvailable(text_) : std::nullopt;
         return bytes.value_or(0);
     }
 
@@ -163,7 +182,7 @@ private:
     // Drive 0 is the current directory. SYSTEM.INI's [drives] section, when
     // there is one, names every other drive's directory; otherwise C: is the
     // root and D:, E:, ... the further block-device file systems.
-    std::optional<std::filesystem::path> driveDirectory(unsigned driveNumber) const {
+    std::optional<std::filesystem::path> driveDirectory(unsigned driveNumber) {
         constexpr unsigned driveZ = 26;
         if (driveNumber == 0) {
             return std::filesystem::path(".");
@@ -171,7 +190,7 @@ private:
         if (driveNumber > driveZ) {
             return std::nullopt;
         }
-        if (const auto mapped = mappedDriveDirectories()) {
+        if (const auto* mapped = mappedDriveDirectories()) {
             for (const auto& entry : *mapped) {
                 if (driveNumberOfKey(entry.key) == driveNumber && !entry.value.empty()) {
                     return std::filesystem::path(entry.value);
@@ -183,9 +202,7 @@ private:
         if (driveNumber < driveC) {
             return std::nullopt;
         }
-        const auto mounts = readTextFile(options_.procRoot / "self" / "mounts");
-        const auto directories = defaultDriveDirectories(
-            mounts ? parseMounts(*mounts) : std::vector<MountEntry>{}, isDirectory);
+        const auto& directories = defaultDirectories();
         const unsigned index = driveNumber - driveC;
         if (index >= directories.size()) {
             return std::nullopt;
@@ -193,16 +210,41 @@ private:
         return std::filesystem::path(directories[index]);
     }
 
-    static std::optional<std::vector<IniEntry>> mappedDriveDirectories() {
+    // SYSTEM.INI's [drives] section, or null when there is none. The file is
+    // read again only when it may have changed since the last reading.
+    const std::vector<IniEntry>* mappedDriveDirectories() {
         const auto windows = windowsDirectory();
         if (windows.empty()) {
-            return std::nullopt;
+            return nullptr;
         }
-        return readIniSection(windows / "SYSTEM.INI", "drives");
+        const auto systemIni = (windows / "SYSTEM.INI").string();
+        if (systemIniWatch_.needsReading(systemIni)) {
+            driveSection_ = readIniSection(systemIni, "drives");
+        }
+        return driveSection_ ? &*driveSection_ : nullptr;
+    }
+
+    // The directories of C:, D:, ... from the mount table, worked out again
+    // only after the table changed.
+    const std::vector<std::string>& defaultDirectories() {
+        if (mountWatch_.needsReading(mountsPath_)) {
+            mountWatch_.read(text_);
+            mountDirectories_ = defaultDriveDirectories(parseMounts(text_), isDirectory);
+        }
+        return mountDirectories_;
     }
 
     LinuxOptions options_;
+    std::string procRoot_;
+    std::string meminfoPath_;
+    std::string buddyinfoPath_;
+    std::string mountsPath_;
+    std::string text_; // the buffer every text is read into
     std::optional<MemoryReading> lastMemory_;
+    FileWatch systemIniWatch_;
+    std::optional<std::vector<IniEntry>> driveSection_;
+    MountTableWatch mountWatch_;
+    std::vector<std::string> mountDirectories_;
 };
 
 } // namespace

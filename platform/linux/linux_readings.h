@@ -27,6 +27,10 @@ struct LinuxOptions {
     // same number, since there is only one kind of memory here; two reads of
     // a busy system's counters microseconds apart rarely agree.
     std::chrono::milliseconds memoryReuse{100};
+    // SYSTEM.INI and the mount table are read again only when they may have
+    // changed; a file whose last change is more recent than this is read
+    // every time, since its timestamps could still hide an edit.
+    std::chrono::seconds fileSettleTime{3};
 };
 
 std::unique_ptr<SystemReadings> makeLinuxReadings(LinuxOptions options = {});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +97,151 @@ TEST_F(ProcFolderTest, DrivesFollowTheMountTable) {
     EXPECT_FALSE(readings->diskFree(5).has_value()) << "tmpfs is no drive";
     EXPECT_FALSE(readings->diskFree(1).has_value()) << "A: is not there";
     EXPECT_FALSE(readings->diskFree(27).has_value()) << "there is no letter after Z:";
+}
+
+// --- Drive letters read again after a change -------------------------------
+
+// How a text file of the test's own is changed between two readings.
+enum class Change { writtenInPlace, replaced, removed };
+
+struct ChangeRow {
+    const char* name;
+    Change change;
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::string changeRowName(const testing::TestParamInfo<ChangeRow>& info) {
+    return info.param.name;
+}
+
+void change(const TempFolder& folder, const std::filesystem::path& relative, Change how,
+            const std::string& text) {
+    switch (how) {
+    case Change::writtenInPlace:
+        folder.write(relative, text);
+        break;
+    case Change::replaced: {
+        auto fresh = relative;
+        fresh += ".new";
+        folder.write(fresh, text);
+        std::filesystem::rename(folder.path() / fresh, folder.path() / relative);
+        break;
+    }
+    case Change::removed:
+        std::filesystem::remove(folder.path() / relative);
+        break;
+    }
+}
+
+const auto changeRows = testing::Values(ChangeRow{"WrittenInPlace", Change::writtenInPlace},
+                                        ChangeRow{"ReplacedByRename", Change::replaced},
+                                        ChangeRow{"Removed", Change::removed});
+
+class MountTableChangeTest : public ProcFolderTest, public testing::WithParamInterface<ChangeRow> {
+protected:
+    // A readings object that trusts a file's stamp at once, so that only a
+    // change of the stamp makes it read the file again.
+    std::unique_ptr<pelmar::SystemReadings> settledReadings() {
+        LinuxOptions options;
+        options.procRoot = proc.path();
+        options.fileSettleTime = std::chrono::seconds{0};
+        return makeLinuxReadings(options);
+    }
+
+    // A mount table of two disks, the second mounted on mountPoint; the
+    // same length whatever mountPoint of the same length.
+    static std::string table(const std::filesystem::path& mountPoint) {
+        return "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + mountPoint.string() + " ext4 rw 0 0\n";
+    }
+
+    TempFolder disk;
+};
+
+TEST_P(MountTableChangeTest, IsSeenAtTheNextReading) {
+    std::filesystem::create_directory(disk.path() / "a");
+    disk.write("b", "a file: no mount point of a drive");
+    proc.write("self/mounts", table(disk.path() / "a"));
+    const auto readings = settledReadings();
+    ASSERT_TRUE(readings->diskFree(4).has_value()) << "D: is the second disk";
+    EXPECT_TRUE(readings->diskFree(4).has_value()) << "and stays while nothing changes";
+
+    change(proc, "self/mounts", GetParam().change, table(disk.path() / "b"));
+    EXPECT_FALSE(readings->diskFree(4).has_value()) << "D: is gone";
+    EXPECT_TRUE(readings->diskFree(3).has_value()) << "C: is still the root";
+}
+
+INSTANTIATE_TEST_SUITE_P(MountTable, MountTableChangeTest, changeRows, changeRowName);
+
+class SystemIniChangeTest : public testing::TestWithParam<ChangeRow> {
+protected:
+    void SetUp() override {
+        if (const char* home = std::getenv("XDG_CONFIG_HOME")) {
+            savedConfigHome = home;
+        }
+        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        std::filesystem::create_directory(config.path() / "drive");
+        LinuxOptions options;
+        options.fileSettleTime = std::chrono::seconds{0};
+        readings = makeLinuxReadings(options);
+    }
+    void TearDown() override {
+        if (savedConfigHome) {
+            setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    std::string section(char letter) const {
+        return std::string("[drives]\n") + letter + "=" + (config.path() / "drive").string() + "\n";
+    }
+
+    TempFolder config;
+    std::optional<std::string> savedConfigHome;
+    std::unique_ptr<pelmar::SystemReadings> readings;
+};
+
+constexpr unsigned driveQ = 17;
+constexpr unsigned driveR = 18;
+
+TEST_P(SystemIniChangeTest, IsSeenAtTheNextReading) {
+    config.write("pelmar/SYSTEM.INI", section('Q'));
+    ASSERT_TRUE(readings->diskFree(driveQ).has_value());
+    EXPECT_FALSE(readings->diskFree(driveR).has_value());
+
+    change(config, "pelmar/SYSTEM.INI", GetParam().change, section('R'));
+    EXPECT_FALSE(readings->diskFree(driveQ).has_value()) << "Q: is no longer mapped";
+    const bool removed = GetParam().change == Change::removed;
+    EXPECT_EQ(readings->diskFree(driveR).has_value(), !removed) << "R: is mapped now";
+    EXPECT_EQ(readings->diskFree(3).has_value(), removed) << "C: is the root without the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemIni, SystemIniChangeTest, changeRows, changeRowName);
+
+TEST_F(SystemIniChangeTest, AFileCreatedAfterTheFirstReadingCounts) {
+    ASSERT_TRUE(readings->diskFree(3).has_value()) << "without the file C: is the root";
+    config.write("pelmar/SYSTEM.INI", section('Q'));
+    EXPECT_TRUE(readings->diskFree(driveQ).has_value());
+    EXPECT_FALSE(readings->diskFree(3).has_value());
+}
+
+TEST_F(SystemIniChangeTest, AnotherWindowsDirectoryIsReadAtOnce) {
+    config.write("pelmar/SYSTEM.INI", section('Q'));
+    ASSERT_TRUE(readings->diskFree(driveQ).has_value());
+    TempFolder other;
+    setenv("XDG_CONFIG_HOME", other.path().c_str(), 1);
+    EXPECT_FALSE(readings->diskFree(driveQ).has_value());
+    EXPECT_TRUE(readings->diskFree(3).has_value());
+}
+
+TEST_F(ProcFolderTest, TasksCountANumericLinkToAFolder) {
+    std::filesystem::create_directories(proc.path() / "7");
+    std::filesystem::create_directory_symlink(proc.path() / "7", proc.path() / "8");
+    std::filesystem::create_symlink(proc.path() / "missing", proc.path() / "9");
+    EXPECT_EQ(readingsWith(std::chrono::milliseconds{0})->runningTasks(), 2u);
 }
 
 } // namespace

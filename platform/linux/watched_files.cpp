@@ -1,0 +1,164 @@
+// Reading small system texts, and telling when one must be read again.
+#include "watched_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <utility>
+
+namespace pelmar::linuxsys {
+
+namespace {
+
+// Reads fd from where it stands to its end into buffer.
+bool readToEnd(int fd, std::string& buffer) {
+    constexpr std::size_t chunk = 4096;
+    std::size_t used = 0;
+    buffer.resize(std::max(buffer.capacity(), chunk));
+    for (;;) {
+        if (used == buffer.size()) {
+            buffer.resize(buffer.size() * 2);
+        }
+        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            buffer.clear();
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    buffer.resize(used);
+    return true;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+bool readWholeFile(const std::string& path, std::string& buffer) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) {
+        buffer.clear();
+        return false;
+    }
+    return readToEnd(file.get(), buffer);
+}
+
+bool FileStamp::operator==(const FileStamp& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode &&
+           size == other.size && sameTime(modified, other.modified) &&
+           sameTime(statusChanged, other.statusChanged);
+}
+
+FileStamp stampOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return FileStamp{true,           status.st_dev,  status.st_ino,
+                     status.st_size, status.st_mtim, status.st_ctim};
+}
+
+// Whether the stamp's times are old enough that any later edit must show in
+// them.
+bool FileWatch::isSettled(const FileStamp& stamp) const {
+    if (!stamp.exists) {
+        return true; // a file that appears changes the stamp anyway
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::time_t latest = std::max(stamp.modified.tv_sec, stamp.statusChanged.tv_sec);
+    return now.tv_sec - latest >= settleTime_.count();
+}
+
+bool FileWatch::needsReading(const std::string& path) {
+    const FileStamp stamp = stampOf(path);
+    if (settled_ && stamp_ && *stamp_ == stamp && path == path_) {
+        return false;
+    }
+    path_ = path;
+    stamp_ = stamp;
+    settled_ = isSettled(stamp);
+    return true;
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int FileDescriptor::release() {
+    return std::exchange(fd_, -1);
+}
+
+void FileDescriptor::reset() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool MountTableWatch::needsReading(const std::string& path) {
+    if (path != path_) {
+        table_.reset();
+        path_ = path;
+        current_ = false;
+        fileWatch_ = FileWatch(settleTime_);
+    }
+    if (!table_.isOpen() && !current_) {
+        openIfOnProc();
+    }
+    if (table_.isOpen()) {
+        return !current_ || pollShowsChange();
+    }
+    // Asked every time, so that the watch holds the stamp of what is read.
+    const bool changed = fileWatch_.needsReading(path_);
+    return changed || !current_;
+}
+
+bool MountTableWatch::read(std::string& buffer) {
+    if (table_.isOpen()) {
+        current_ = ::lseek(table_.get(), 0, SEEK_SET) == 0 && readToEnd(table_.get(), buffer);
+    } else {
+        current_ = readWholeFile(path_, buffer);
+    }
+    if (!current_) {
+        buffer.clear();
+        table_.reset(); // opened again at the next question
+    }
+    return current_;
+}
+
+void MountTableWatch::openIfOnProc() {
+    FileDescriptor table(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct statfs fileSystem {};
+    if (table.isOpen() && ::fstatfs(table.get(), &fileSystem) == 0 &&
+        fileSystem.f_type == PROC_SUPER_MAGIC) {
+        table_ = std::move(table);
+    }
+}
+
+bool MountTableWatch::pollShowsChange() const {
+    pollfd watch{table_.get(), POLLPRI, 0};
+    if (::poll(&watch, 1, 0) < 0) {
+        return true; // when in doubt, read again
+    }
+    return (watch.revents & (POLLPRI | POLLERR | POLLNVAL)) != 0;
+}
+
+} // namespace pelmar::linuxsys
