@@ -171,12 +171,18 @@ BOOL patternBlt(const Target& target, int x, int y, int width, int height, Raste
     return TRUE;
 }
 
+FigureCache& figureCache() {
+    static FigureCache cache;
+    return cache;
+}
+
 // Draws a figure of box whose outline path makePath builds on a rectangle.
-template <typename MakePath> BOOL drawFigure(HDC hdc, const Box& box, MakePath makePath) {
+template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakePath& makePath) {
     const std::optional<Target> target = targetOf(hdc);
     if (!target) {
         return FALSE;
     }
+    const Box& box = key.box;
     if (box.isEmpty()) {
         return TRUE;
     }
@@ -184,7 +190,13 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, const Box& box, MakePath m
     if (box.isThin()) {
         paintThinFigure(*target->image, box, paint);
     } else {
-        paintFigure(*target->image, makePath(figureRect(box, paint.outline.has_value())), paint);
+        if (paint.outline) {
+            key.penWidth = paint.penWidth;
+        }
+        const FigurePaths& paths = figureCache().paths(key, [&] {
+            return figurePaths(makePath(figureRect(box, paint.outline.has_value())), paint);
+        });
+        paintFigure(*target->image, paths, paint);
     }
     target->changed();
     return TRUE;
@@ -344,8 +356,8 @@ BOOL WINAPI PatBlt(HDC hDC, INT x, INT y, INT nWidth, INT nHeight, DWORD dwRop) 
 
 BOOL WINAPI Ellipse(HDC hDC, INT left, INT top, INT right, INT bottom) {
     return guarded<BOOL>(FALSE, [&]() -> BOOL {
-        return drawFigure(hDC, Box{left, top, right, bottom},
-                          [](const QRectF& rect) { return ellipsePath(rect); });
+        const FigureKey key{FigureKey::Kind::ellipse, Box{left, top, right, bottom}, {}, {}, {}};
+        return drawFigure(hDC, key, [](const QRectF& rect) { return ellipsePath(rect); });
     });
 }
 
@@ -354,8 +366,8 @@ BOOL WINAPI Pie(HDC hDC, INT left, INT top, INT right, INT bottom, INT xStart, I
     return guarded<BOOL>(FALSE, [&]() -> BOOL {
         const QPoint start(xStart, yStart);
         const QPoint end(xEnd, yEnd);
-        return drawFigure(hDC, Box{left, top, right, bottom},
-                          [&](const QRectF& rect) { return piePath(rect, start, end); });
+        const FigureKey key{FigureKey::Kind::pie, Box{left, top, right, bottom}, start, end, {}};
+        return drawFigure(hDC, key, [&](const QRectF& rect) { return piePath(rect, start, end); });
     });
 }
 

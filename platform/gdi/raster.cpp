@@ -70,17 +70,25 @@ void patternBlit(QImage& image, QRect area, QRgb pattern, RasterOp op) {
 
 void sourceBlit(QImage& image, const BlitArea& area, const QImage& source, QRgb pattern,
                 RasterOp op, bool monochromeDestination) {
-    const QImage block = source.copy(QRect(area.source, area.destination.size()));
-    for (int row = 0; row < block.height(); ++row) {
-        const auto* from = reinterpret_cast<const QRgb*>(block.constScanLine(row));
+    // A blit within one image may overlap itself, so it reads from a copy of
+    // the source block; from another image it reads in place.
+    const bool sameImage = &source == &image;
+    const QImage block =
+        sameImage ? source.copy(QRect(area.source, area.destination.size())) : QImage();
+    const QImage& from = sameImage ? block : source;
+    const QPoint origin = sameImage ? QPoint(0, 0) : area.source;
+    const int width = area.destination.width();
+    for (int row = 0; row < area.destination.height(); ++row) {
+        const auto* in =
+            reinterpret_cast<const QRgb*>(from.constScanLine(origin.y() + row)) + origin.x();
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(area.destination.top() + row)) +
                    area.destination.left();
         if (op.isSourceCopy() && !monochromeDestination) {
-            std::copy(from, from + block.width(), to); // the common case, a plain copy
+            std::copy(in, in + width, to); // the common case, a plain copy
             continue;
         }
-        for (int column = 0; column < block.width(); ++column) {
-            const QRgb s = monochromeDestination ? copiedMonochrome(from[column]) : from[column];
+        for (int column = 0; column < width; ++column) {
+            const QRgb s = monochromeDestination ? copiedMonochrome(in[column]) : in[column];
             to[column] = op.apply(pattern, s, to[column]);
         }
     }

@@ -74,12 +74,8 @@ QPainterPath piePath(const QRectF& rect, QPoint start, QPoint end) {
     path.closeSubpath();
     return path;
 }
-void paintFigure(QImage& image, const QPainterPath& path, const Paint& paint) {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    if (paint.fill) {
-        painter.fillPath(path, QColor(*paint.fill));
-    }
+FigurePaths figurePaths(QPainterPath figure, const Paint& paint) {
+    FigurePaths paths{std::move(figure), {}};
     if (paint.outline) {
         // The outline is the stroke's own area, filled like any figure, so
         // it follows the same pixel-centre rule as the inside.
@@ -87,8 +83,53 @@ void paintFigure(QImage& image, const QPainterPath& path, const Paint& paint) {
         stroker.setWidth(paint.penWidth);
         stroker.setCapStyle(Qt::RoundCap);
         stroker.setJoinStyle(Qt::RoundJoin);
-        painter.fillPath(stroker.createStroke(path), QColor(*paint.outline));
+        paths.outline = stroker.createStroke(paths.figure);
     }
+    return paths;
+}
+
+void paintFigure(QImage& image, const FigurePaths& paths, const Paint& paint) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (paint.fill) {
+        painter.fillPath(paths.figure, QColor(*paint.fill));
+    }
+    if (paint.outline) {
+        painter.fillPath(paths.outline, QColor(*paint.outline));
+    }
+}
+
+bool FigureKey::operator==(const FigureKey& other) const {
+    return kind == other.kind && box.left == other.box.left && box.top == other.box.top &&
+           box.right == other.box.right && box.bottom == other.box.bottom && start == other.start &&
+           end == other.end && penWidth == other.penWidth;
+}
+
+std::size_t FigureKeyHash::operator()(const FigureKey& key) const {
+    std::size_t hash = static_cast<std::size_t>(key.kind);
+    for (const int part : {key.box.left, key.box.top, key.box.right, key.box.bottom, key.start.x(),
+                           key.start.y(), key.end.x(), key.end.y(), key.penWidth.value_or(-1)}) {
+        hash = hash * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(part));
+    }
+    return hash;
+}
+
+const FigurePaths& FigureCache::paths(const FigureKey& key,
+                                      const std::function<FigurePaths()>& make) {
+    if (const auto found = current_.find(key); found != current_.end()) {
+        return found->second;
+    }
+    if (current_.size() >= generationSize_) {
+        previous_ = std::move(current_);
+        current_.clear();
+    }
+    if (auto found = previous_.find(key); found != previous_.end()) {
+        // Still in use: it moves to the current generation.
+        auto paths = std::move(found->second);
+        previous_.erase(found);
+        return current_.emplace(key, std::move(paths)).first->second;
+    }
+    return current_.emplace(key, make()).first->second;
 }
 
 void paintThinFigure(QImage& image, const Box& box, const Paint& paint) {

@@ -11,7 +11,10 @@
 #include <QPainterPath>
 #include <QPoint>
 #include <QRectF>
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace pelmar::gdi {
 
@@ -58,7 +61,52 @@ struct Paint {
     int penWidth = 1;
 };
 
-void paintFigure(QImage& image, const QPainterPath& path, const Paint& paint);
+// What a figure is painted with: its own path, filled with the brush, and
+// the area of the pen's stroke along it (empty without a pen).
+struct FigurePaths {
+    QPainterPath figure;
+    QPainterPath outline;
+};
+
+FigurePaths figurePaths(QPainterPath figure, const Paint& paint);
+void paintFigure(QImage& image, const FigurePaths& paths, const Paint& paint);
+
+// What makes a figure's paths: its kind, box, end points (for a pie) and
+// the pen's width (none when it has no outline).
+struct FigureKey {
+    enum class Kind { ellipse, pie };
+    Kind kind = Kind::ellipse;
+    Box box;
+    QPoint start;
+    QPoint end;
+    std::optional<int> penWidth;
+
+    bool operator==(const FigureKey& other) const;
+};
+
+struct FigureKeyHash {
+    std::size_t operator()(const FigureKey& key) const;
+};
+
+// The paths of the figures drawn lately. A chart draws the same wedges tick
+// after tick, and working out an arc's stroke is most of what drawing it
+// costs; a figure found here is painted with exactly the paths it had. The
+// figures drawn since the last two turnovers are kept: when the current
+// generation is full it becomes the previous one, and the one before goes.
+class FigureCache {
+public:
+    explicit FigureCache(std::size_t generationSize = 64) : generationSize_(generationSize) {}
+
+    const FigurePaths& paths(const FigureKey& key, const std::function<FigurePaths()>& make);
+    std::size_t size() const { return current_.size() + previous_.size(); }
+
+private:
+    using Generation = std::unordered_map<FigureKey, FigurePaths, FigureKeyHash>;
+
+    std::size_t generationSize_;
+    Generation current_;
+    Generation previous_;
+};
 // A thin box is all outline: its pixels take the pen colour.
 void paintThinFigure(QImage& image, const Box& box, const Paint& paint);
 
