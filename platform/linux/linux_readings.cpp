@@ -94,16 +94,13 @@ public:
     // The number of processes: one numeric folder per process in /proc.
     // (sysinfo's "procs" counts threads, not processes.)
     unsigned runningTasks() override {
-        const DirectoryHandle proc(::opendir(procRoot_.c_str()));
         unsigned count = 0;
-        // A process that ends meanwhile is simply not counted.
-        while (proc) {
-            const dirent* entry = ::readdir(proc.get());
-            if (entry == nullptr) {
-                break;
-            }
-            if (isNumericName(entry->d_name) && isDirectoryEntry(proc.get(), *entry)) {
-                ++count;
+        if (const DirectoryHandle proc{::opendir(procRoot_.c_str())}) {
+            // A process that ends meanwhile is simply not counted.
+            while (const dirent* entry = ::readdir(proc.get())) {
+                if (isNumericName(entry->d_name) && isDirectoryEntry(proc.get(), *entry)) {
+                    ++count;
+                }
             }
         }
         // This process is running, whatever /proc could tell.

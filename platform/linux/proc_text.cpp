@@ -1,6 +1,7 @@
 // Reading the texts Linux offers under /proc.
 #include "linux_readings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -34,6 +35,41 @@ std::optional<std::uint64_t> leadingNumber(std::string_view text) {
     if (error != std::errc{} || end == text.data()) {
         return std::nullopt;
     }
+    return value;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void skipBlanks(std::string_view& text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+}
+
+// Takes the next blank-separated field off text; false when none is left.
+bool nextField(std::string_view& text) {
+    skipBlanks(text);
+    if (text.empty()) {
+        return false;
+    }
+    while (!text.empty() && !isBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    return true;
+}
+
+// Takes the number that text continues with (after blanks) off it; empty,
+// leaving text as it is, when it does not continue with one.
+std::optional<std::uint64_t> nextNumber(std::string_view& text) {
+    skipBlanks(text);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{}) {
+        return std::nullopt;
+    }
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
     return value;
 }
 
@@ -76,25 +112,24 @@ std::optional<std::uint64_t> parseMemAvailable(std::string_view meminfo) {
 
 std::optional<int> largestFreeOrder(std::string_view buddyinfo) {
     // "Node 0, zone   Normal   2723   2291 ...": after the zone's name come
-    // the counts of free blocks of order 0, 1, 2 and so on.
+    // the counts of free blocks of order 0, 1, 2 and so on, up to the first
+    // field that is not a number.
     std::optional<int> largest;
     for (const auto line : lines(buddyinfo)) {
         const auto zone = line.find("zone");
         if (zone == std::string_view::npos) {
             continue;
         }
-        std::istringstream fields{std::string(line.substr(zone + 4))};
-        std::string zoneName;
-        if (!(fields >> zoneName)) {
-            continue;
+        std::string_view fields = line.substr(zone + 4);
+        if (!nextField(fields)) {
+            continue; // no zone name
         }
         int order = 0;
-        std::uint64_t count = 0;
         int lineLargest = -1;
         bool anyCount = false;
-        while (fields >> count) {
+        while (const auto count = nextNumber(fields)) {
             anyCount = true;
-            if (count > 0) {
+            if (*count > 0) {
                 lineLargest = order;
             }
             ++order;
