@@ -1,11 +1,14 @@
 // The scripted readings themselves: what tests of the program rely on.
 #include "fake_readings.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using pelmar::fake::FakeReadings;
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 class FakeTest : public testing::Test {
 protected:
@@ -28,10 +31,6 @@ struct AdvanceRow {
     std::uint64_t expected;
 };
 
-void PrintTo(const AdvanceRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
 class AdvanceClockTest : public FakeTest, public testing::WithParamInterface<AdvanceRow> {};
 
 TEST_P(AdvanceClockTest, MovesForwardOnly) {
@@ -45,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, AdvanceClockTest,
                          testing::Values(AdvanceRow{"Forward", 6000, 6000},
                                          AdvanceRow{"SameMoment", 5000, 5000},
                                          AdvanceRow{"Backward", 4000, 5000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(FakeTest, ProbeTimePassesWhenTheFileIsClosed) {
     FakeReadings& fake = pelmar::fake::install();

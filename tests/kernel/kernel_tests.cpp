@@ -1,6 +1,7 @@
 // KERNEL and DOS operations, checked on the fake readings.
 #include "dos.h"
 #include "fake_readings.h"
+#include "test_rows.h"
 #include "windows.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,8 @@ namespace {
 
 using pelmar::fake::FakeReadings;
 
-// Rows print as their names in test listings.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 class KernelTest : public testing::Test {
 protected:
@@ -50,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, TickCountTest,
                                          TickRow{"ExactlyAtWrap", 0x100000000ull, 0},
                                          TickRow{"PastWrap", 0x100000005ull, 5},
                                          TickRow{"SecondWrap", 0x2000003E8ull, 1000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 // --- Memory counts --------------------------------------------------------
 
@@ -80,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteCountRow{"LargestThatFits", 0xFFFFFFFFull, 0xFFFFFFFFu},
                     ByteCountRow{"OneBeyond", 0x100000000ull, 0xFFFFFFFFu},
                     ByteCountRow{"SixtyFourGigabytes", 64ull << 30, 0xFFFFFFFFu}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 // --- Tasks ----------------------------------------------------------------
 
@@ -100,7 +95,7 @@ TEST_P(TaskCountTest, SaturatesAtSixteenBits) {
 INSTANTIATE_TEST_SUITE_P(Tasks, TaskCountTest,
                          testing::Values(TaskRow{"Few", 20, 20}, TaskRow{"Largest", 65535, 65535},
                                          TaskRow{"Beyond", 70000, 65535}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 // --- Files ----------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "fake_readings.h"
 #include "sampling.h"
 #include "settings.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,8 @@ namespace {
 
 using pelmar::fake::FakeReadings;
 
-// Rows print as their names in test listings.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
-
-template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info) {
-    return info.param.name;
-}
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 class SamplingTest : public testing::Test {
 protected:
@@ -73,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   0xFFFFFFFF / 1048576.0},
                     FreeMemoryRow{"ZeroReferenceIsMet", {2u << 20, 2u << 20}, 0, 1.0},
                     FreeMemoryRow{"ZeroReferenceIsMetByNothing", {0, 0}, 0, 1.0}),
-    rowName<FreeMemoryRow>);
+    RowName());
 
 // --- Axis 1: largest free block -------------------------------------------
 
@@ -103,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LargestBlockRow{"LargestCountIsNotNegative", 0xFFFFFFFFull, 1u << 20, 1.0},
                     LargestBlockRow{"ZeroReferenceIsMet", 4096, 0, 1.0},
                     LargestBlockRow{"ZeroReferenceIsMetByNothing", 0, 0, 1.0}),
-    rowName<LargestBlockRow>);
+    RowName());
 
 // --- Axis 2: timer punctuality --------------------------------------------
 
@@ -129,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimerRow{"Early", 1000, 800, 1.25}, TimerRow{"NoTimePassed", 1000, 0, 1.0},
                     TimerRow{"IntervalAbove32767IsUnsigned", 40000, 20000, 2.0},
                     TimerRow{"LargestInterval", 65535, 65535, 1.0}),
-    rowName<TimerRow>);
+    RowName());
 
 TEST_F(SamplingTest, TimerDifferenceWrapsPastTheLargestTickCount) {
     // Armed 200 ms before the count wraps, sampled 800 ms after it.
@@ -161,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Axis3, ProbeTest,
                                          ProbeRow{"OneStep", 300, 0.5},
                                          ProbeRow{"JustUnderTwoSteps", 599, 0.5},
                                          ProbeRow{"TwoSteps", 600, 1.0 / 3.0}),
-                         rowName<ProbeRow>);
+                         RowName());
 
 TEST_F(SamplingTest, ProbeWritesClosesAndDeletesItsFile) {
     SampleAxis(AXIS_DISK_PROBE);
@@ -204,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Axis4, TaskHeadroomTest,
                                          TaskRow{"OverTheLimitIsNegative", 50, 60, -0.1},
                                          TaskRow{"FarOverTheLimit", 0, 65535, -655.35},
                                          TaskRow{"LimitAbove32767IsUnsigned", 40000, 0, 400.0}),
-                         rowName<TaskRow>);
+                         RowName());
 
 // --- Axes 5 and up: drives ------------------------------------------------
 

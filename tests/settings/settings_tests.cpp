@@ -1,70 +1,27 @@
 // The Settings record against a real WIN.INI in a folder of the test's own.
 #include "settings.h"
+#include "temp_folder.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
-template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info) {
-    return info.param.name;
-}
-
-// Points the Windows directory at a fresh temporary folder and removes it
-// afterwards.
+// Each test has a Windows directory of its own and starts from an empty
+// record.
 class SettingsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pelmar-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        const char* previous = std::getenv("XDG_CONFIG_HOME");
-        if (previous != nullptr)
-            savedConfigHome = previous;
-        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-        Settings = SETTINGS{};
-    }
+    void SetUp() override { Settings = SETTINGS{}; }
 
-    void TearDown() override {
-        if (savedConfigHome)
-            setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        std::error_code error;
-        fs::remove_all(root, error);
-    }
-
-    fs::path winIni() const { return root / "pelmar" / "WIN.INI"; }
-
-    void writeProfile(const std::string& text) const {
-        fs::create_directories(winIni().parent_path());
-        std::ofstream(winIni()) << text;
-    }
-
-    std::string profileText() const {
-        std::ifstream file(winIni());
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
-    fs::path root;
-    std::optional<std::string> savedConfigHome;
+    pelmar::testing::WindowsFolder folder{"pelmar-settings"};
 };
 
 TEST_F(SettingsTest, EmptyProfileGivesTheDefaults) {
@@ -74,11 +31,11 @@ TEST_F(SettingsTest, EmptyProfileGivesTheDefaults) {
     EXPECT_EQ(Settings.sampleRate, 1000);
     EXPECT_EQ(Settings.axisCount, 6);
     EXPECT_EQ(Settings.maxTasks, 50);
-    EXPECT_FALSE(fs::exists(winIni())) << "loading writes nothing";
+    EXPECT_FALSE(fs::exists(folder.winIni())) << "loading writes nothing";
 }
 
 TEST_F(SettingsTest, OtherSectionsDoNotCount) {
-    writeProfile("[Other]\nMaxMem=4096\nHardDrives=3\n");
+    folder.write("[Other]\nMaxMem=4096\nHardDrives=3\n");
     LoadSettings();
     EXPECT_EQ(Settings.maxMemBytes, 1048576u);
     EXPECT_EQ(Settings.axisCount, 6);
@@ -95,7 +52,7 @@ struct LoadRow {
 class LoadTest : public SettingsTest, public testing::WithParamInterface<LoadRow> {};
 
 TEST_P(LoadTest, FillsTheRecordInWorkingUnits) {
-    writeProfile(std::string("[PelmarGraph]\n") + GetParam().profile + "\n");
+    folder.write(std::string("[PelmarGraph]\n") + GetParam().profile + "\n");
     LoadSettings();
     const SETTINGS& expected = GetParam().expected;
     EXPECT_EQ(Settings.maxMemBytes, expected.maxMemBytes);
@@ -138,13 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadRow{
             "MaxTasksLargest", "MaxTasks=65535", {kDefaultBytes, kDefaultBytes, 1000, 6, 65535}},
         LoadRow{"KeyNamesIgnoreCase", "maxmem=2", {2048, kDefaultBytes, 1000, 6, 50}}),
-    rowName<LoadRow>);
+    RowName());
 
 // --- Storing --------------------------------------------------------------
 
 TEST_F(SettingsTest, StoreMaxMemWritesItsTextAndSetsBytes) {
     StoreSetting("MaxMem", 2048);
-    EXPECT_EQ(profileText(), "[PelmarGraph]\nMaxMem=2048\n");
+    EXPECT_EQ(folder.text(), "[PelmarGraph]\nMaxMem=2048\n");
     EXPECT_EQ(Settings.maxMemBytes, 2097152u);
 }
 
@@ -159,14 +116,14 @@ TEST_F(SettingsTest, StoreChangesOnlyItsOwnField) {
 }
 
 TEST_F(SettingsTest, StoreKeepsTheRestOfTheProfile) {
-    writeProfile("; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\n");
+    folder.write("; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\n");
     StoreSetting("SampleRate", 2000);
-    EXPECT_EQ(profileText(), "; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=2000\n");
+    EXPECT_EQ(folder.text(), "; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=2000\n");
 }
 
 TEST_F(SettingsTest, StoreKeepsTheDriveCountTheUserGaveButCapsTheAxes) {
     StoreSetting("HardDrives", 30);
-    EXPECT_EQ(profileText(), "[PelmarGraph]\nHardDrives=30\n");
+    EXPECT_EQ(folder.text(), "[PelmarGraph]\nHardDrives=30\n");
     EXPECT_EQ(Settings.axisCount, 29);
     Settings = SETTINGS{};
     LoadSettings();
@@ -183,9 +140,9 @@ TEST_F(SettingsTest, StoreWithAKeyInOtherCaseSetsTheField) {
 
 TEST_F(SettingsTest, StoreWithoutAKeyLeavesTheProfileAlone) {
     const std::string before = "[PelmarGraph]\nMaxMem=2048\nMaxTasks=9\n";
-    writeProfile(before);
+    folder.write(before);
     StoreSetting(nullptr, 7);
-    EXPECT_EQ(profileText(), before);
+    EXPECT_EQ(folder.text(), before);
 }
 
 // --- Round trips of the whole 16-bit range ---------------------------------
@@ -216,7 +173,7 @@ DWORD fieldOf(const char* key) {
 TEST_P(RoundTripTest, StoredValueReadsBackAsTheSameNumber) {
     const RoundTripRow& row = GetParam();
     StoreSetting(row.key, row.value);
-    EXPECT_EQ(profileText(), std::string("[PelmarGraph]\n") + row.key + "=" + row.text + "\n");
+    EXPECT_EQ(folder.text(), std::string("[PelmarGraph]\n") + row.key + "=" + row.text + "\n");
     const DWORD stored = fieldOf(row.key);
     Settings = SETTINGS{};
     LoadSettings();
@@ -235,6 +192,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripRow{"SampleRateLargest", "SampleRate", 65535, "65535"},
                     RoundTripRow{"HardDrivesTwo", "HardDrives", 2, "2"},
                     RoundTripRow{"MaxTasksAboveSigned", "MaxTasks", 50000, "50000"}),
-    rowName<RoundTripRow>);
+    RowName());
 
 } // namespace
