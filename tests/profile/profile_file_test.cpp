@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"xdg_config_home_unset", std::nullopt, false, "home/.config/pelmar"},
         LocationCase{"xdg_config_home_empty", "", false, "home/.config/pelmar"},
         LocationCase{"xdg_config_home_relative", "relative/dir", false, "home/.config/pelmar"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(ProfileTest, WithoutHomeVariableUsesAccountHome) {
     ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ProfileLinks,
                          ::testing::Values(LinkCase{"absolute", false, false},
                                            LinkCase{"relative", true, false},
                                            LinkCase{"chain_of_links", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(ProfileTest, DanglingLinkGetsItsFileCreated) {
     const fs::path target = root() / "elsewhere" / "new.ini";
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"flush_fails", FileStep::sync, std::errc::io_error},
         FaultCase{"close_reports_error", FileStep::close, std::errc::io_error},
         FaultCase{"rename_fails", FileStep::rename, std::errc::read_only_file_system}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(ProfileFailure, ReadOnlyFileRefused) {
     fs::permissions(iniPath(), static_cast<fs::perms>(0444));
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::file_type::directory},
         NotAFileCase{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
                      fs::file_type::fifo}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(ProfileTest, WindowsDirectoryThatCannotBeMadeFails) {
     // XDG_CONFIG_HOME names a file, so the folder under it cannot exist.

@@ -1,8 +1,10 @@
-// A private Windows directory for each test: XDG_CONFIG_HOME and HOME point
-// into a fresh temporary folder, which is removed afterwards.
+// A private Windows directory for each test, with HOME in the same
+// temporary folder; and the file helpers the profile tests share.
 #pragma once
 
 #include "file_replace.h"
+#include "temp_folder.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -22,41 +24,10 @@ namespace pelmar::testing {
 namespace fs = std::filesystem;
 
 namespace {
-// Table rows print as their name in test output.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+// Table rows print as their name in test output; the rows live in each
+// file's unnamed namespace, where GoogleTest looks for PrintTo.
+using pelmar::testing::PrintTo;
 } // namespace
-
-// Sets an environment variable for the life of the object, then puts the
-// old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        set(value);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() { set(old_); }
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(name_, value->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 inline std::optional<std::string> fileText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -109,27 +80,11 @@ inline int exitCodeOf(const std::function<int()>& body) {
 
 class ProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pelmar-profile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        config_.emplace("XDG_CONFIG_HOME", (root_ / "config").string());
-        home_.emplace("HOME", (root_ / "home").string());
-    }
+    void TearDown() override { setFileFault(std::nullopt); }
 
-    void TearDown() override {
-        setFileFault(std::nullopt);
-        config_.reset();
-        home_.reset();
-        std::error_code ec;
-        // A test may have taken the write permission away.
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root_, ec);
-    }
-
-    const fs::path& root() const { return root_; }
-    fs::path windowsDir() const { return root_ / "config" / "pelmar"; }
-    fs::path iniPath() const { return windowsDir() / "WIN.INI"; }
+    const fs::path& root() const { return folder_.root(); }
+    fs::path windowsDir() const { return folder_.windowsDir(); }
+    fs::path iniPath() const { return folder_.winIni(); }
 
     void writeIni(const std::string& text) { writeText(iniPath(), text); }
     std::optional<std::string> iniText() const { return fileText(iniPath()); }
@@ -143,9 +98,8 @@ protected:
     }
 
 private:
-    fs::path root_;
-    std::optional<ScopedEnv> config_;
-    std::optional<ScopedEnv> home_;
+    WindowsFolder folder_{"pelmar-profile", "config"};
+    ScopedEnv home_{"HOME", (folder_.root() / "home").string()};
 };
 
 } // namespace pelmar::testing

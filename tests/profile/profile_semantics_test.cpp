@@ -218,8 +218,7 @@ TEST_P(ProfileSemantics, Holds) {
     expectOnlyProfileFiles();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, ProfileSemantics, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, ProfileSemantics, ::testing::ValuesIn(kCases), RowName());
 
 } // namespace
 } // namespace pelmar::testing
