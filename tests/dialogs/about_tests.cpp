@@ -16,7 +16,8 @@
 namespace {
 
 using namespace dialogtest;
-using dialogtest::PrintTo;
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 class AboutTest : public testing::Test {
 protected:

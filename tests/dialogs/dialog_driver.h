@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialog.h"
+#include "test_rows.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -15,27 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 
 namespace dialogtest {
-
-// Rows of the tables print as their names (bring in with a using-declaration
-// next to the rows).
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
-
-// Names the instances of a table after their rows.
-struct RowName {
-    template <typename Info> std::string operator()(const Info& info) const {
-        return info.param.name;
-    }
-};
 
 // The result DialogBox returns when the guard had to end a dialog the steps
 // left open.

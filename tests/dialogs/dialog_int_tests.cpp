@@ -16,8 +16,9 @@
 
 namespace {
 
-using dialogtest::PrintTo;
 using pelmar::dialogs::Dialog;
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 BOOL FAR PASCAL ignoringProc(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, GetDlgItemIntTest, testing::Values(
     IntRow{"signed_lone_minus", "-", true, 0, false},
     IntRow{"signed_blank_after_minus", "- 5", true, 0, false},
     IntRow{"signed_plus_sign", "+5", true, 0, false}),
-    dialogtest::RowName());
+    RowName());
 // clang-format on
 
 struct SetRow {
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetDlgItemIntTest, testing::Values(
     SetRow{"signed_reads_high_bit_as_minus", 65535, true, "-1"},
     SetRow{"signed_smallest", 0x8000, true, "-32768"},
     SetRow{"signed_positive", 32767, true, "32767"}),
-    dialogtest::RowName());
+    RowName());
 // clang-format on
 
 TEST_F(DialogItemTest, NumbersRoundTripThroughTheField) {

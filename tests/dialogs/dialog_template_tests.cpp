@@ -17,8 +17,9 @@
 namespace {
 
 using namespace dialogtest;
-using dialogtest::PrintTo;
 using pelmar::dialogs::Dialog;
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 constexpr DWORD shown = WS_CHILD | WS_VISIBLE;
 

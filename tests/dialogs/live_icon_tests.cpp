@@ -21,7 +21,8 @@
 namespace {
 
 using namespace dialogtest;
-using dialogtest::PrintTo;
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 class LiveIconTest : public testing::Test {
 protected:

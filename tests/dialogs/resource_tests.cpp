@@ -20,8 +20,8 @@
 
 namespace {
 
-using dialogtest::PrintTo;
-using dialogtest::RowName;
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 constexpr DWORD shown = WS_CHILD | WS_VISIBLE;
 

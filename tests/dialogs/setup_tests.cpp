@@ -15,7 +15,8 @@
 namespace {
 
 using namespace dialogtest;
-using dialogtest::PrintTo;
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 // Every key in a profile that holds them all, with a comment and a section
 // of another program that must come through untouched.
