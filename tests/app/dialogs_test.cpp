@@ -2,6 +2,7 @@
 // window, while the sample timer keeps ticking.
 #include "program_fixture.h"
 
+#include "test_rows.h"
 #include "user_module.h"
 #include "user_testing.h"
 #include "user_windows.h"
@@ -9,20 +10,17 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
-#include <ostream>
 
 namespace {
+
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 struct DialogRow {
     const char* name;
     WPARAM command;
     const char* caption;
 };
-
-// Rows print as their names in test listings.
-void PrintTo(const DialogRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class DialogCommandTest : public ProgramTest, public ::testing::WithParamInterface<DialogRow> {};
 
@@ -80,6 +78,6 @@ TEST_P(DialogCommandTest, CommandRunsTheDialogModallyWhileTicksGoOn) {
 INSTANTIATE_TEST_SUITE_P(Commands, DialogCommandTest,
                          ::testing::Values(DialogRow{"About", IDM_ABOUT, "About Pelmar"},
                                            DialogRow{"Setup", IDM_SETUP, "Pelmar Setup"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace

@@ -1,25 +1,23 @@
 // The program as a process: without a display it says so in one line and
 // fails; the command line the entry function gets.
 #include "main_start.h"
+#include "test_rows.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
 namespace {
+
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 struct DisplayRow {
     const char* name;
     std::vector<std::pair<const char*, const char*>> environment;
 };
-
-// Rows print as their names in test listings.
-void PrintTo(const DisplayRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class NoDisplayTest : public ::testing::TestWithParam<DisplayRow> {};
 
@@ -50,18 +48,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayRow{"XcbWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}}},
                       DisplayRow{"WaylandWithoutSocket", {{"QT_QPA_PLATFORM", "wayland"}}},
                       DisplayRow{"UnreachableDisplay", {{"DISPLAY", ":65000"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 struct LineRow {
     const char* name;
     std::vector<const char*> argv;
     const char* line;
 };
-
-// Rows print as their names in test listings.
-void PrintTo(const LineRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class CommandLineTest : public ::testing::TestWithParam<LineRow> {};
 
@@ -77,6 +70,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest,
                          ::testing::Values(LineRow{"NameOnly", {"pelmar"}, ""},
                                            LineRow{"OneArgument", {"pelmar", "-x"}, "-x"},
                                            LineRow{"Two", {"pelmar", "a", "b c"}, "a b c"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace

@@ -3,8 +3,6 @@
 #include "user_module.h"
 #include "user_testing.h"
 
-#include <QByteArray>
-
 namespace {
 
 HWND seenWindow = nullptr;
@@ -25,10 +23,9 @@ HWND programWindow() {
 }
 
 void ProgramTest::SetUp() {
-    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(std::filesystem::is_directory(folder.root()));
     previousFolder = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path().toStdString());
-    qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
+    std::filesystem::current_path(folder.root());
     readings = &pelmar::fake::install();
     readings->probeMilliseconds = 7;
     pelmar::testing::resetUser();
@@ -56,7 +53,6 @@ void ProgramTest::TearDown() {
     DeleteObject(yellowBrush);
     forgetGlobals();
     pelmar::installReadings(nullptr);
-    qunsetenv("XDG_CONFIG_HOME");
     std::filesystem::current_path(previousFolder);
 }
 

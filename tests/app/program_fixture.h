@@ -5,8 +5,8 @@
 #include "fake_readings.h"
 #include "pelmar.h"
 #include "shell.h"
+#include "temp_folder.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,7 +33,8 @@ protected:
     std::vector<MSG> notices; // every tick notice that reached DefWindowProc
 
 private:
-    QTemporaryDir folder;
+    // XDG_CONFIG_HOME points here too, so the profile is the test's own.
+    pelmar::testing::WindowsFolder folder{"pelmar-app"};
     std::filesystem::path previousFolder;
 };
 

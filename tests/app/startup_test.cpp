@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "module.h"
 #include "settings.h"
+#include "test_rows.h"
 #include "user_module.h"
 #include "user_testing.h"
 #include "user_windows.h"
@@ -12,10 +13,11 @@
 #include <QWidget>
 
 #include <cstring>
-#include <ostream>
 
 namespace {
 
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 using StartupTest = ProgramTest;
 
 char noArguments[] = "";
@@ -65,11 +67,6 @@ struct ShowRow {
     INT nCmdShow;
 };
 
-// Rows print as their names in test listings.
-void PrintTo(const ShowRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
 class ShowStateTest : public ProgramTest, public ::testing::WithParamInterface<ShowRow> {};
 
 TEST_P(ShowStateTest, WindowComesUpMinimizedWhateverTheShowState) {
@@ -97,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(ShowStates, ShowStateTest,
                                            ShowRow{"Maximized", SW_SHOWMAXIMIZED},
                                            ShowRow{"Show", SW_SHOW}, ShowRow{"Hide", SW_HIDE},
                                            ShowRow{"NoActivate", SW_SHOWNOACTIVATE}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(StartupTest, WindowAsTheProgramMakesIt) {
     HWND hWnd = startFirstInstance();

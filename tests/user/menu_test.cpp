@@ -2,6 +2,7 @@
 // arriving as WM_SYSCOMMAND.
 #include "user_fixture.h"
 
+#include "test_rows.h"
 #include "user_testing.h"
 #include "user_windows.h"
 
@@ -9,10 +10,11 @@
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
-#include <ostream>
 
 namespace {
 
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 using pelmar::testing::SystemMenuItem;
 
 class MenuTest : public UserTest {
@@ -75,11 +77,6 @@ struct GreyRow {
     std::vector<bool> grayed; // Restore, Move, Size, Minimize, Maximize, Close, About
 };
 
-// Rows print as their names in test listings.
-void PrintTo(const GreyRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
 class MenuGreyingTest : public MenuTest, public ::testing::WithParamInterface<GreyRow> {};
 
 TEST_P(MenuGreyingTest, StandardItemsGreyedWhereTheyDoNotApply) {
@@ -112,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(States, MenuGreyingTest,
                                                    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                                                    SW_SHOWNORMAL,
                                                    {true, false, true, true, true, false, false}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(MenuTest, AppendedItemCanBeGreyed) {
     HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);

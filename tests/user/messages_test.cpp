@@ -1,15 +1,17 @@
 // The queue's order, timers on the simulated clock, the quit message.
 #include "user_fixture.h"
 
+#include "test_rows.h"
 #include "user_testing.h"
 
 #include <QTimer>
 
 #include <cstdint>
-#include <ostream>
 
 namespace {
 
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 using MessagesTest = UserTest;
 
 TEST_F(MessagesTest, PostedMessagesComeFirstThenPaintThenTimer) {
@@ -145,11 +147,6 @@ struct IntervalRow {
     std::uint64_t given;
 };
 
-// Rows print as their names in test listings.
-void PrintTo(const IntervalRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
 class TimerIntervalTest : public UserTest, public ::testing::WithParamInterface<IntervalRow> {};
 
 TEST_P(TimerIntervalTest, FirstTickComesAfterTheIntervalGiven) {
@@ -171,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Intervals, TimerIntervalTest,
                                            IntervalRow{"eleven", 11, 11},
                                            IntervalRow{"second", 1000, 1000},
                                            IntervalRow{"largest", 65535, 65535}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(MessagesTest, TimerOfANonWindowFails) {
     EXPECT_EQ(SetTimer(reinterpret_cast<HWND>(std::uintptr_t{0x7777}), 1, 100, nullptr), 0);

@@ -3,12 +3,15 @@
 #include "user_fixture.h"
 
 #include "module.h"
+#include "test_rows.h"
 #include "user_module.h"
 
-#include <ostream>
 #include <vector>
 
 namespace {
+
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 LRESULT FAR PASCAL exportedProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hWnd, message, wParam, lParam);
@@ -36,11 +39,6 @@ struct DefinitionRow {
     void (*spoil)(MODULEDEFINITION&);
     bool accepted;
 };
-
-// Rows print as their names in test listings.
-void PrintTo(const DefinitionRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 const MODULEEXPORT repeatedOrdinal[] = {
     {"ONE", 1, (EXPORTPROC)exportedProc},
@@ -94,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         DefinitionRow{"RepeatedName", [](MODULEDEFINITION& d) { d.lpExports = repeatedName; },
                       false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 class ModuleClassTest : public UserTest {
 protected:

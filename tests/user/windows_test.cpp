@@ -2,16 +2,18 @@
 // iconic client area, enabling, and the default handling of system commands.
 #include "user_fixture.h"
 
+#include "test_rows.h"
 #include "user_testing.h"
 #include "user_windows.h"
 
 #include <QWidget>
 
 #include <cstdint>
-#include <ostream>
 
 namespace {
 
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 using WindowsTest = UserTest;
 
 RECT clientRect(HWND hWnd) {
@@ -143,11 +145,6 @@ struct CommandRow {
     bool maximized;
 };
 
-// Rows print as their names in test listings.
-void PrintTo(const CommandRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
 class SystemCommandTest : public UserTest, public ::testing::WithParamInterface<CommandRow> {};
 
 TEST_P(SystemCommandTest, DefaultProcedureChangesTheState) {
@@ -166,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"MaximizeIcon", WS_OVERLAPPEDWINDOW | WS_MINIMIZE, SC_MAXIMIZE, false, true},
         CommandRow{"RestoreWithMouseBits", WS_OVERLAPPEDWINDOW | WS_MINIMIZE, SC_RESTORE | 2, false,
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST_F(WindowsTest, CloseCommandClosesThenDestroys) {
     HWND hWnd = makeWindow();
