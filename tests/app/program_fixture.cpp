@@ -33,15 +33,7 @@ void ProgramTest::SetUp() {
     notices.clear();
     pelmar::testing::watchDefWindowProc(
         [this](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-            seenWindow = hWnd;
-            if (message == WM_COMMAND && wParam == TICK_NOTICE) {
-                MSG msg{};
-                msg.hwnd = hWnd;
-                msg.message = message;
-                msg.wParam = wParam;
-                msg.lParam = lParam;
-                notices.push_back(msg);
-            }
+            noteMessage(hWnd, message, wParam, lParam);
         });
 }
 
@@ -88,17 +80,23 @@ int ProgramTest::runUntilTicks(int ticks, const std::function<void(const MSG&)>&
 void ProgramTest::closeAfterNotices(int count) {
     pelmar::testing::watchDefWindowProc(
         [this, count](HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-            seenWindow = hWnd;
-            if (message == WM_COMMAND && wParam == TICK_NOTICE) {
-                MSG msg{};
-                msg.hwnd = hWnd;
-                msg.message = message;
-                msg.wParam = wParam;
-                msg.lParam = lParam;
-                notices.push_back(msg);
-                if (static_cast<int>(notices.size()) == count) {
-                    PostMessage(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-                }
+            if (noteMessage(hWnd, message, wParam, lParam) &&
+                static_cast<int>(notices.size()) == count) {
+                PostMessage(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
         });
+}
+
+bool ProgramTest::noteMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    seenWindow = hWnd;
+    if (message != WM_COMMAND || wParam != TICK_NOTICE) {
+        return false;
+    }
+    MSG msg{};
+    msg.hwnd = hWnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    notices.push_back(msg);
+    return true;
 }

@@ -12,7 +12,6 @@
 namespace {
 
 using pelmar::fake::FakeReadings;
-
 using pelmar::testing::PrintTo;
 using pelmar::testing::RowName;
 
