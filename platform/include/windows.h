@@ -69,9 +69,9 @@ typedef BOOL(FAR PASCAL* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 // casts its procedure to it, and DialogBox casts it back to a DLGPROC.
 typedef DLGPROC FARPROC;
 
-#define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
+#define LOWORD(l) ((WORD)((DWORD)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((w) & 0xFF))
+#define LOBYTE(w) ((BYTE)((w)&0xFF))
 #define MAKELONG(lo, hi) ((LONG)(((WORD)(lo)) | (((DWORD)((WORD)(hi))) << 16)))
 #define MAKEINTRESOURCE(i) ((LPCSTR)(std::uintptr_t)((WORD)(i)))
 #define IS_INTRESOURCE(p) ((((std::uintptr_t)(p)) >> 16) == 0)
@@ -313,8 +313,8 @@ void WINAPI FreeProcInstance(FARPROC lpProc);
 // USER: classes, windows, messages, timers, menus
 ATOM WINAPI RegisterClass(const WNDCLASS* lpWndClass);
 HWND WINAPI CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, INT x, INT y,
-                         INT nWidth, INT nHeight, HWND hWndParent, HMENU hMenu,
-                         HINSTANCE hInstance, LPVOID lpParam);
+                         INT nWidth, INT nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                         LPVOID lpParam);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI ShowWindow(HWND hWnd, INT nCmdShow);
 void WINAPI UpdateWindow(HWND hWnd);
@@ -370,8 +370,8 @@ HPEN WINAPI CreatePen(INT nPenStyle, INT nWidth, COLORREF crColor);
 HGDIOBJ WINAPI GetStockObject(INT nIndex);
 BOOL WINAPI PatBlt(HDC hDC, INT x, INT y, INT nWidth, INT nHeight, DWORD dwRop);
 BOOL WINAPI Ellipse(HDC hDC, INT left, INT top, INT right, INT bottom);
-BOOL WINAPI Pie(HDC hDC, INT left, INT top, INT right, INT bottom, INT xStart, INT yStart,
-                INT xEnd, INT yEnd);
+BOOL WINAPI Pie(HDC hDC, INT left, INT top, INT right, INT bottom, INT xStart, INT yStart, INT xEnd,
+                INT yEnd);
 BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcDC, INT xSrc,
                    INT ySrc, DWORD dwRop);
 COLORREF WINAPI GetPixel(HDC hDC, INT x, INT y);

@@ -24,6 +24,8 @@ WindowSurface* findSurface(HWND hWnd) {
     return found == surfaces().end() ? nullptr : &found->second;
 }
 
-void destroySurface(HWND hWnd) { surfaces().erase(hWnd); }
+void destroySurface(HWND hWnd) {
+    surfaces().erase(hWnd);
+}
 
 } // namespace pelmar
