@@ -1,6 +1,7 @@
 // The Linux readings on a /proc folder of the test's own.
 #include "linux_readings.h"
 #include "temp_folder.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -109,13 +110,8 @@ struct ChangeRow {
     Change change;
 };
 
-void PrintTo(const ChangeRow& row, std::ostream* os) {
-    *os << row.name;
-}
-
-std::string changeRowName(const testing::TestParamInfo<ChangeRow>& info) {
-    return info.param.name;
-}
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 void change(const TempFolder& folder, const std::filesystem::path& relative, Change how,
             const std::string& text) {
@@ -173,7 +169,7 @@ TEST_P(MountTableChangeTest, IsSeenAtTheNextReading) {
     EXPECT_TRUE(readings->diskFree(3).has_value()) << "C: is still the root";
 }
 
-INSTANTIATE_TEST_SUITE_P(MountTable, MountTableChangeTest, changeRows, changeRowName);
+INSTANTIATE_TEST_SUITE_P(MountTable, MountTableChangeTest, changeRows, RowName());
 
 class SystemIniChangeTest : public testing::TestWithParam<ChangeRow> {
 protected:
@@ -219,7 +215,7 @@ TEST_P(SystemIniChangeTest, IsSeenAtTheNextReading) {
     EXPECT_EQ(readings->diskFree(3).has_value(), removed) << "C: is the root without the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(SystemIni, SystemIniChangeTest, changeRows, changeRowName);
+INSTANTIATE_TEST_SUITE_P(SystemIni, SystemIniChangeTest, changeRows, RowName());
 
 TEST_F(SystemIniChangeTest, AFileCreatedAfterTheFirstReadingCounts) {
     ASSERT_TRUE(readings->diskFree(3).has_value()) << "without the file C: is the root";

@@ -1,5 +1,6 @@
 // Reading /proc texts and converting sizes, on fixed texts.
 #include "linux_readings.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,8 @@ namespace {
 
 using namespace pelmar::linuxsys;
 
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
-
-template <typename Row> std::string rowName(const testing::TestParamInfo<Row>& info) {
-    return info.param.name;
-}
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 // --- /proc/meminfo --------------------------------------------------------
 
@@ -48,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MemInfoRow{"TooLargeForBytes", "MemAvailable: 18446744073709551615 kB\n",
                                std::nullopt},
                     MemInfoRow{"Empty", "", std::nullopt}),
-    rowName<MemInfoRow>);
+    RowName());
 
 // --- /proc/buddyinfo ------------------------------------------------------
 
@@ -80,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuddyRow{"NoZoneLines", "something else\n", std::nullopt},
         BuddyRow{"ZoneWithoutCounts", "Node 0, zone Normal\n", std::nullopt},
         BuddyRow{"Empty", "", std::nullopt}),
-    rowName<BuddyRow>);
+    RowName());
 
 // --- /proc/self/mounts ----------------------------------------------------
 
@@ -144,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "/dev/vda /work ext4 rw 0 0\n",
                     {"/etc/hosts"},
                     {"/", "/work"}}),
-    rowName<DriveMapRow>);
+    RowName());
 
 // --- [drives] keys --------------------------------------------------------
 
@@ -168,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, DriveKeyTest,
                                          DriveKeyRow{"Digit", "1", std::nullopt},
                                          DriveKeyRow{"ColonOnly", ":", std::nullopt},
                                          DriveKeyRow{"Empty", "", std::nullopt}),
-                         rowName<DriveKeyRow>);
+                         RowName());
 
 // --- Function 36h counts --------------------------------------------------
 
@@ -209,6 +201,6 @@ INSTANTIATE_TEST_SUITE_P(
         ClusterRow{"MoreAvailableThanTotalIsCapped", 1000 * kSector, 5000 * kSector, 1, 1000, 1000},
         ClusterRow{"PartialSectorsAreDropped", 1000 * kSector + 511, 10 * kSector + 100, 1, 10,
                    1000}),
-    rowName<ClusterRow>);
+    RowName());
 
 } // namespace

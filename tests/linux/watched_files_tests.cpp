@@ -1,6 +1,7 @@
 // Reading whole files, and telling when a file read before must be read
 // again.
 #include "temp_folder.h"
+#include "test_rows.h"
 #include "watched_files.h"
 
 #include <gtest/gtest.h>
@@ -105,9 +106,7 @@ struct EditRow {
     Edit edit;
 };
 
-void PrintTo(const EditRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using pelmar::testing::PrintTo;
 
 class FileEditTest : public FileWatchTest, public testing::WithParamInterface<EditRow> {
 protected:

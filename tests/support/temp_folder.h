@@ -42,7 +42,7 @@ private:
 // goes. Throws when no folder can be made, which fails the test.
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& prefix) {
+    explicit TempFolder(const std::string& prefix = "pelmar-test") {
         std::string pattern =
             (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -61,6 +61,12 @@ public:
     }
 
     const std::filesystem::path& path() const { return path_; }
+
+    // Writes a file at a path relative to the folder, making its folders.
+    void write(const std::filesystem::path& relative, const std::string& text) const {
+        std::filesystem::create_directories((path_ / relative).parent_path());
+        std::ofstream(path_ / relative) << text;
+    }
 
 private:
     std::filesystem::path path_;
