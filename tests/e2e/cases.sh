@@ -553,7 +553,12 @@ EOF
     process_running "$pid"
 }
 
-case_setup_cancel_by_escape() {
+# Edits the Setup dialog, then leaves it without OK by the given keys:
+# WIN.INI stays byte for byte and the program goes on.
+#   setup_left_without_ok WHAT KEY...
+setup_left_without_ok() {
+    local what=$1
+    shift
     seed_full_profile
     local seed="$e2e_dir/seed.ini"
     cp "$(e2e_win_ini)" "$seed"
@@ -561,40 +566,22 @@ case_setup_cancel_by_escape() {
     restore_window
     open_setup
     e2e_type 4096
-    e2e_keys Tab
-    e2e_type 7
-    close_dialog_by "Pelmar Setup" Escape
-    cmp "$seed" "$(e2e_win_ini)" >&2 || e2e_fail "Escape changed WIN.INI: $(diff "$seed" "$(e2e_win_ini)")"
+    close_dialog_by "Pelmar Setup" "$@"
+    cmp "$seed" "$(e2e_win_ini)" >&2 || e2e_fail "$what changed WIN.INI: $(diff "$seed" "$(e2e_win_ini)")"
     process_running "$pid"
 }
 
-case_setup_cancel_button() {
-    seed_full_profile
-    local seed="$e2e_dir/seed.ini"
-    cp "$(e2e_win_ini)" "$seed"
-    start_program
-    restore_window
-    open_setup
-    e2e_type 4096
-    # Five fields, OK, then Cancel: Enter on the focused Cancel button.
-    close_dialog_by "Pelmar Setup" Tab Tab Tab Tab Tab Tab Return
-    cmp "$seed" "$(e2e_win_ini)" >&2 || e2e_fail "Cancel changed WIN.INI: $(diff "$seed" "$(e2e_win_ini)")"
-    process_running "$pid"
-}
+# A second field edited too, then Escape.
+case_setup_cancel_by_escape() { setup_left_without_ok Escape Tab 7 Escape; }
+
+# Five fields, OK, then Cancel: Enter on the focused Cancel button.
+case_setup_cancel_button() { setup_left_without_ok Cancel Tab Tab Tab Tab Tab Tab Return; }
 
 # The window manager's close on the dialog (openbox gives it a close button)
-# is a Cancel: nothing stored, and the program goes on.
+# is a Cancel: nothing stored, the program goes on, and the dialog opens
+# again afterwards.
 case_setup_closed_by_window_manager() {
-    seed_full_profile
-    local seed="$e2e_dir/seed.ini"
-    cp "$(e2e_win_ini)" "$seed"
-    start_program
-    restore_window
-    open_setup
-    e2e_type 4096
-    close_dialog_by "Pelmar Setup" alt+F4
-    cmp "$seed" "$(e2e_win_ini)" >&2 || e2e_fail "closing the dialog changed WIN.INI: $(diff "$seed" "$(e2e_win_ini)")"
-    process_running "$pid"
+    setup_left_without_ok "closing the dialog" alt+F4
     open_setup
     close_dialog_by "Pelmar Setup" Escape
 }
