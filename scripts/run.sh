@@ -1,7 +1,28 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the monitor.
+# Sets up what the monitor needs, builds the program alone and starts it as
+# the calling user. Run through sudo, it installs the packages as root, then
+# builds and starts the monitor as the user who called sudo; run as root
+# itself, it builds the program but does not start it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
-bash scripts/build.sh build
+bash scripts/setup-debian.sh run
+
+if [ "$(id -u)" -eq 0 ]; then
+  if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    echo "run.sh: building and starting the monitor as $SUDO_USER, not as root"
+    # runuser keeps the environment sudo passed on (DISPLAY, XAUTHORITY);
+    # the session's runtime folder, which sudo drops, is the user's own.
+    runtime=/run/user/$(id -u "$SUDO_USER")
+    if [ -z "${XDG_RUNTIME_DIR:-}" ] && [ -d "$runtime" ]; then
+      export XDG_RUNTIME_DIR=$runtime
+    fi
+    exec runuser -u "$SUDO_USER" -- bash scripts/run.sh
+  fi
+  bash scripts/build.sh build -DBUILD_TESTING=OFF -- --target pelmar
+  echo "run.sh: built build/pelmar, but the monitor should not run as root;" \
+    "start it as your own user: build/pelmar" >&2
+  exit 1
+fi
+
+bash scripts/build.sh build -DBUILD_TESTING=OFF -- --target pelmar
 exec ./build/pelmar

@@ -1,14 +1,43 @@
 #!/usr/bin/env bash
-# Installs from Debian's packages whatever the build, the program and the
-# tests need and this machine lacks. Needs root, or sudo.
+# Installs from Debian's packages what this machine lacks of one set:
+#   setup-debian.sh run    what building and running the monitor needs
+#   setup-debian.sh test   that, and whatever the tests need
+# --list prints the set's packages, one a line, and installs nothing.
+# Needs root for apt-get: as another user it runs that step alone with sudo.
 set -euo pipefail
 
-packages=(
-  g++ make cmake pkg-config clang-format
-  qt6-base-dev qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
+# Building and running the program: the compiler, CMake, Qt 6 with its xcb
+# (in libqt6gui6, pulled in by qt6-base-dev) and Wayland platform plugins,
+# and a font for the dialogs.
+run_packages=(
+  g++ make cmake pkg-config
+  qt6-base-dev libgl-dev qt6-wayland
+  fonts-dejavu-core
 )
+
+# The tests only. Test tools go here, never above.
+test_packages=(
+  clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool openbox x11-utils imagemagick
+)
+
+usage() {
+  echo "usage: setup-debian.sh run|test [--list]" >&2
+  exit 2
+}
+
+(($# >= 1 && $# <= 2)) || usage
+case $1 in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) usage ;;
+esac
+if (($# == 2)); then
+  [ "$2" = --list ] || usage
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -16,11 +45,18 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-  as_root=()
-  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup-debian.sh: installing ${missing[*]} needs root, and sudo is not installed" >&2
+    exit 1
+  fi
+  as_root=(sudo)
 fi
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+echo "Installing from Debian's packages: ${missing[*]}"
+"${as_root[@]}" "${apt[@]}" update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
