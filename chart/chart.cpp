@@ -18,25 +18,16 @@ HBRUSH WedgeBrush(AxisValue v) {
     return redBrush;
 }
 
-// One pie per axis. The sine and cosine of each boundary are worked out
-// once: the end of wedge i is the start of wedge i + 1.
+// One pie per axis, each where the geometry puts it.
 static void PaintWedges(HDC hdcMem, const AxisValue* pValues, WORD nAxes, INT W, INT H) {
-    double dStep = FULL_TURN / nAxes;
-    double dTheta;
-    RECT rcBox;
-    POINT ptStart;
-    POINT ptEnd;
+    WEDGE wedge;
     WORD i;
 
-    BoundaryPoint(0.0, 1.0, W, H, &ptStart);
     for (i = 0; i < nAxes; i++) {
         SelectObject(hdcMem, WedgeBrush(pValues[i]));
-        WedgeBox(pValues[i], W, H, &rcBox);
-        dTheta = (i + 1) * dStep;
-        BoundaryPoint(sin(dTheta), cos(dTheta), W, H, &ptEnd);
-        Pie(hdcMem, rcBox.left, rcBox.top, rcBox.right, rcBox.bottom, ptStart.x, ptStart.y, ptEnd.x,
-            ptEnd.y);
-        ptStart = ptEnd;
+        NextWedge(i, nAxes, pValues[i], W, H, &wedge);
+        Pie(hdcMem, wedge.rcBox.left, wedge.rcBox.top, wedge.rcBox.right, wedge.rcBox.bottom,
+            wedge.ptStart.x, wedge.ptStart.y, wedge.ptEnd.x, wedge.ptEnd.y);
     }
 }
 

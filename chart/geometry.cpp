@@ -35,27 +35,63 @@ void WedgeBox(AxisValue v, INT W, INT H, RECT* lprcBox) {
     lprcBox->bottom = DeviceUnits(H - top);
 }
 
-double BoundaryAngle(WORD i, WORD n) {
-    double dStep = FULL_TURN / n;
-
-    return i * dStep;
-}
-
 void BoundaryPoint(double dSin, double dCos, INT W, INT H, POINT* lpPoint) {
     lpPoint->x = DeviceUnits((LONG)(POINT_SCALE * W * dSin));
     lpPoint->y = DeviceUnits((LONG)(POINT_SCALE * H * dCos));
 }
 
-void AxisWedge(WORD i, WORD n, AxisValue v, INT W, INT H, WEDGE* lpWedge) {
-    double dStart = BoundaryAngle(i, n);
-    double dEnd = BoundaryAngle((WORD)(i + 1), n);
+void NextWedge(WORD i, WORD nAxes, AxisValue v, INT W, INT H, WEDGE* lpWedge) {
+    double dTheta = (i + 1) * (FULL_TURN / nAxes);
 
     WedgeBox(v, W, H, &lpWedge->rcBox);
-    // The first boundary is straight down from the corner: exactly sine 0
-    // and cosine 1.
     if (i == 0)
-        BoundaryPoint(0.0, 1.0, W, H, &lpWedge->ptStart);
+        BoundaryPoint(0.0, 1.0, W, H, &lpWedge->ptStart); // exactly sine 0, cosine 1
     else
-        BoundaryPoint(sin(dStart), cos(dStart), W, H, &lpWedge->ptStart);
-    BoundaryPoint(sin(dEnd), cos(dEnd), W, H, &lpWedge->ptEnd);
+        lpWedge->ptStart = lpWedge->ptEnd;
+    BoundaryPoint(sin(dTheta), cos(dTheta), W, H, &lpWedge->ptEnd);
+}
+
+// The screen angle, counter-clockwise (y grows downward), of the direction
+// from the centre of the client area to the centre of the pixel pt.
+static double ScreenAngle(POINT pt, INT W, INT H) {
+    double dx = pt.x + 0.5 - W / 2.0;
+    double dy = pt.y + 0.5 - H / 2.0;
+
+    return atan2(-dy, dx);
+}
+
+// How far counter-clockwise dTo lies from dFrom, both from atan2: from 0 up
+// to a full circle (the exact one here, not the chart's FULL_TURN).
+static double TurnFrom(double dFrom, double dTo) {
+    const double dCircle = 2.0 * 3.14159265358979323846;
+    double dTurn = dTo - dFrom;
+
+    if (dTurn < 0.0)
+        dTurn += dCircle;
+    return dTurn;
+}
+
+SHORT AxisAtPoint(WORD nAxes, INT W, INT H, POINT pt) {
+    // The pixel's centre in units of the outline's semi-axes.
+    double dx = (pt.x + 0.5 - W / 2.0) / (W / 2.0);
+    double dy = (pt.y + 0.5 - H / 2.0) / (H / 2.0);
+    double dAngle;
+    double dStart;
+    double dSweep;
+    WEDGE wedge;
+    WORD i;
+
+    if (nAxes == 0 || W <= 0 || H <= 0 || dx * dx + dy * dy > 1.0)
+        return -1;
+    dAngle = ScreenAngle(pt, W, H);
+    for (i = 0; i < nAxes; i++) {
+        NextWedge(i, nAxes, 1.0, W, H, &wedge);
+        dStart = ScreenAngle(wedge.ptStart, W, H);
+        dSweep = TurnFrom(dStart, ScreenAngle(wedge.ptEnd, W, H));
+        if (dSweep == 0.0) // a single axis: its wedge is the whole turn
+            return (SHORT)i;
+        if (TurnFrom(dStart, dAngle) < dSweep)
+            return (SHORT)i;
+    }
+    return -1;
 }

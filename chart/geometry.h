@@ -27,13 +27,18 @@ double GeometryValue(AxisValue v);
 // The box of a wedge of value v: centred on the client area and scaled by v.
 void WedgeBox(AxisValue v, INT W, INT H, RECT* lprcBox);
 
-// The angle of the boundary that starts axis i of n (boundary n ends the
-// last axis).
-double BoundaryAngle(WORD i, WORD n);
-
 // The point that marks the boundary at an angle with the given sine and
 // cosine.
 void BoundaryPoint(double dSin, double dCos, INT W, INT H, POINT* lpPoint);
 
-// The whole wedge of axis i of n with value v.
-void AxisWedge(WORD i, WORD n, AxisValue v, INT W, INT H, WEDGE* lpWedge);
+// Wedge i of nAxes with value v, the wedges taken in turn on one WEDGE: for
+// i = 0 the wedge starts straight down from the corner, for every later i
+// where the wedge in *lpWedge (wedge i - 1) ended, so the sine and cosine of
+// each boundary are worked out once. The chart draws with it and finds the
+// axis under the pointer with it.
+void NextWedge(WORD i, WORD nAxes, AxisValue v, INT W, INT H, WEDGE* lpWedge);
+
+// The axis whose sector holds the pixel pt of a client area of W x H with
+// nAxes axes, or -1 for a pixel outside the outline ellipse (and when there
+// are no axes).
+SHORT AxisAtPoint(WORD nAxes, INT W, INT H, POINT pt);

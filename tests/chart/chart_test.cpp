@@ -207,51 +207,55 @@ TEST_F(DrawChartTest, ValuesAboveRootTwoAllGiveTheSamePicture) {
     EXPECT_EQ(pixels(), atOneAndAHalf);
 }
 
-// The chart painted by hand from the geometry, for comparison.
-QImage chartFromGeometry(const std::vector<double>& values, int W, int H) {
-    QImage expected;
-    const HWND scratch = reinterpret_cast<HWND>(std::uintptr_t{0x5C2A});
-    createSurface(scratch, QSize(W, H));
-    HDC hdcWindow = GetDC(scratch);
-    HDC hdcMem = CreateCompatibleDC(hdcWindow);
-    HBITMAP hbm = CreateCompatibleBitmap(hdcWindow, W, H);
-    HGDIOBJ old = SelectObject(hdcMem, hbm);
-    PatBlt(hdcMem, 0, 0, W, H, WHITENESS);
-    Ellipse(hdcMem, 0, 0, W, H);
-    const WORD n = static_cast<WORD>(values.size());
-    for (WORD i = 0; i < n; ++i) {
-        WEDGE w;
-        AxisWedge(i, n, values[i], static_cast<INT>(W), static_cast<INT>(H), &w);
-        SelectObject(hdcMem, WedgeBrush(values[i]));
-        Pie(hdcMem, w.rcBox.left, w.rcBox.top, w.rcBox.right, w.rcBox.bottom, w.ptStart.x,
-            w.ptStart.y, w.ptEnd.x, w.ptEnd.y);
-    }
-    BitBlt(hdcWindow, 0, 0, W, H, hdcMem, 0, 0, SRCCOPY);
-    expected = findSurface(scratch)->image.copy();
-    SelectObject(hdcMem, old);
-    DeleteDC(hdcMem);
-    ReleaseDC(scratch, hdcWindow);
-    DeleteObject(hbm);
-    destroySurface(scratch);
-    return expected;
-}
+// The pointer's axis and the drawn chart agree: every pixel drawn in a
+// status colour lies in the sector of an axis of that colour. The values
+// cycle green, yellow, red, so that neighbours differ.
+struct AgreementCase {
+    std::string name;
+    int width, height;
+    std::size_t axes;
 
-TEST_F(DrawChartTest, PaintsExactlyTheWedgesOfTheGeometry) {
-    makeWindow(250, 170);
-    const std::vector<double> asked = {1.3, 0.6, 0.35, 0.5, 0.9, 0.2, 0.77, 1.0};
-    scriptAxes(asked);
-    // The values DrawChart will see: sampled once here, then the clock is
-    // put back so that it samples the same again.
-    const std::uint64_t clock = fake->clockMilliseconds;
+    friend void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PointerAgreementTest : public ChartTest,
+                             public ::testing::WithParamInterface<AgreementCase> {};
+
+TEST_P(PointerAgreementTest, EveryColouredPixelIsInTheSectorOfItsAxis) {
+    const AgreementCase& c = GetParam();
     std::vector<double> values;
-    for (std::size_t i = 0; i < asked.size(); ++i) {
-        values.push_back(SampleAxis(static_cast<SHORT>(i)));
+    for (std::size_t i = 0; i < c.axes; ++i) {
+        values.push_back(std::vector<double>{0.95, 0.6, 0.3}[i % 3]);
     }
-    fake->clockMilliseconds = clock;
-
-    DrawChart(window);
-    EXPECT_EQ(pixels(), chartFromGeometry(values, 250, 170));
+    makeWindow(c.width, c.height);
+    drawChartOf(values);
+    const WORD n = static_cast<WORD>(c.axes);
+    int coloured = 0;
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            const QRgb p = pixels().pixel(x, y);
+            if (p != green && p != yellow && p != red) {
+                continue;
+            }
+            ++coloured;
+            const SHORT axis = AxisAtPoint(n, static_cast<INT>(c.width), static_cast<INT>(c.height),
+                                           POINT{static_cast<INT>(x), static_cast<INT>(y)});
+            ASSERT_GE(axis, 0) << x << "," << y;
+            ASSERT_EQ(statusColour(values[static_cast<std::size_t>(axis)]), p)
+                << x << "," << y << " of axis " << axis;
+        }
+    }
+    EXPECT_GT(coloured, c.width * c.height / 8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Areas, PointerAgreementTest,
+                         ::testing::Values(AgreementCase{"SixOnSquare", 300, 300, 6},
+                                           AgreementCase{"FiveOnWide", 400, 160, 5},
+                                           AgreementCase{"EightOnTall", 150, 330, 8},
+                                           AgreementCase{"SixOnTheIcon", 32, 32, 6}),
+                         [](const ::testing::TestParamInfo<AgreementCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(DrawChartTest, SamplesEveryAxisInOrder) {
     makeWindow(32, 32);

@@ -8,11 +8,23 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Wedge i of n, reached as the chart reaches it: every wedge before it in
+// turn on the same WEDGE.
+WEDGE wedgeOf(WORD i, WORD n, AxisValue v, INT W, INT H) {
+    WEDGE w{};
+    for (WORD k = 0; k <= i; ++k) {
+        NextWedge(k, n, v, W, H, &w);
+    }
+    return w;
+}
 
 struct BrushCase {
     std::string name;
@@ -102,9 +114,9 @@ TEST(GeometryValue, HoldsTheValueWithinZeroAndTwo) {
     EXPECT_EQ(GeometryValue(nan), 0.0);
 }
 
-TEST(AxisWedge, FirstBoundaryIsStraightDownFromTheCorner) {
+TEST(NextWedge, FirstBoundaryIsStraightDownFromTheCorner) {
     WEDGE w;
-    AxisWedge(0, 6, 1.0, 32, 32, &w);
+    w = wedgeOf(0, 6, 1.0, 32, 32);
     EXPECT_EQ(w.ptStart.x, 0);
     EXPECT_EQ(w.ptStart.y, 64);
 }
@@ -112,28 +124,28 @@ TEST(AxisWedge, FirstBoundaryIsStraightDownFromTheCorner) {
 // With the eleven-decimal turn, a sixth of it is a little more than 60
 // degrees, so 64 cos(a) is just below 32 and truncates to 31 (the exact
 // turn would give 32).
-TEST(AxisWedge, PointsUseTheElevenDecimalTurnAndTruncate) {
+TEST(NextWedge, PointsUseTheElevenDecimalTurnAndTruncate) {
     WEDGE w;
-    AxisWedge(0, 6, 0.5, 32, 32, &w);
+    w = wedgeOf(0, 6, 0.5, 32, 32);
     EXPECT_EQ(w.ptEnd.x, 55); // 64 sin(a) = 55.43
     EXPECT_EQ(w.ptEnd.y, 31);
     EXPECT_EQ(w.rcBox.left, 8);
     EXPECT_EQ(w.rcBox.right, 24);
 }
 
-TEST(AxisWedge, PointsDependOnlyOnTheBoundaryNotTheValue) {
+TEST(NextWedge, PointsDependOnlyOnTheBoundaryNotTheValue) {
     WEDGE small, large;
-    AxisWedge(2, 5, 0.1, 40, 30, &small);
-    AxisWedge(2, 5, 1.8, 40, 30, &large);
+    small = wedgeOf(2, 5, 0.1, 40, 30);
+    large = wedgeOf(2, 5, 1.8, 40, 30);
     EXPECT_EQ(small.ptStart.x, large.ptStart.x);
     EXPECT_EQ(small.ptStart.y, large.ptStart.y);
     EXPECT_EQ(small.ptEnd.x, large.ptEnd.x);
     EXPECT_EQ(small.ptEnd.y, large.ptEnd.y);
 }
 
-TEST(AxisWedge, BoundaryPointsBeyondTheRangeStopAtItsEnd) {
+TEST(NextWedge, BoundaryPointsBeyondTheRangeStopAtItsEnd) {
     WEDGE w;
-    AxisWedge(1, 6, 1.0, 30000, 30000, &w); // 60000 sin and cos of the boundaries
+    w = wedgeOf(1, 6, 1.0, 30000, 30000); // 60000 sin and cos of the boundaries
     EXPECT_EQ(w.ptStart.x, 32767);
     EXPECT_EQ(w.ptStart.y, 29999); // 60000 cos(60.0000...1 degrees)
     EXPECT_EQ(w.ptEnd.x, 32767);
@@ -154,10 +166,20 @@ TEST_P(WedgeTilingTest, EachWedgeStartsWhereThePreviousEnded) {
     const SizeCase& c = GetParam();
     for (WORD i = 0; i < c.axes; ++i) {
         WEDGE current, next;
-        AxisWedge(i, c.axes, 1.0, c.width, c.height, &current);
-        AxisWedge(static_cast<WORD>((i + 1) % c.axes), c.axes, 1.0, c.width, c.height, &next);
+        current = wedgeOf(i, c.axes, 1.0, c.width, c.height);
+        next = wedgeOf(static_cast<WORD>((i + 1) % c.axes), c.axes, 1.0, c.width, c.height);
         EXPECT_EQ(current.ptEnd.x, next.ptStart.x) << "axis " << i;
         EXPECT_EQ(current.ptEnd.y, next.ptStart.y) << "axis " << i;
+    }
+}
+
+TEST_P(WedgeTilingTest, EachWedgeStartsOnItsBoundaryOfTheElevenDecimalTurn) {
+    const SizeCase& c = GetParam();
+    for (WORD i = 0; i < c.axes; ++i) {
+        const double t = i * (6.28318530718 / c.axes);
+        const WEDGE w = wedgeOf(i, c.axes, 0.5, c.width, c.height);
+        EXPECT_EQ(w.ptStart.x, static_cast<INT>(2.0 * c.width * std::sin(t))) << "axis " << i;
+        EXPECT_EQ(w.ptStart.y, static_cast<INT>(2.0 * c.height * std::cos(t))) << "axis " << i;
     }
 }
 
@@ -168,7 +190,7 @@ TEST_P(WedgeTilingTest, BoundariesGoOnceRoundCounterClockwise) {
     double total = 0;
     for (WORD i = 0; i < c.axes; ++i) {
         WEDGE w;
-        AxisWedge(i, c.axes, 1.0, c.width, c.height, &w);
+        w = wedgeOf(i, c.axes, 1.0, c.width, c.height);
         // Screen angles, counter-clockwise (y grows downward).
         const double from = std::atan2(cy - w.ptStart.y, w.ptStart.x - cx);
         const double to = std::atan2(cy - w.ptEnd.y, w.ptEnd.x - cx);
@@ -191,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 // degrees, from the centre (W / 2, H / 2) to its point.
 double boundaryFromDown(WORD i, WORD n, INT W, INT H) {
     WEDGE w;
-    AxisWedge(i, n, 1.0, W, H, &w);
+    w = wedgeOf(i, n, 1.0, W, H);
     const double angle = std::atan2(w.ptStart.x - W / 2.0, w.ptStart.y - H / 2.0);
     return std::fmod(angle * 180.0 / std::numbers::pi + 360.0, 360.0);
 }
@@ -224,6 +246,112 @@ TEST(Boundaries, FiveAxesOnASquareOnTheClock) {
         EXPECT_NEAR(boundaryFromDown(i, 5, 400, 400), clockFromDown(clock[i][0], clock[i][1]), 0.5)
             << "boundary " << i;
     }
+}
+
+// The pixel at a screen angle (degrees counter-clockwise from straight
+// down) and a fraction of the way from the centre to the outline.
+POINT pixelTowards(double fromDown, double fraction, INT W, INT H) {
+    const double a = W / 2.0;
+    const double b = H / 2.0;
+    const double dx = std::sin(fromDown * std::numbers::pi / 180.0);
+    const double dy = std::cos(fromDown * std::numbers::pi / 180.0);
+    const double radius = a * b / std::hypot(b * dx, a * dy);
+    const double x = a + fraction * radius * dx;
+    const double y = b + fraction * radius * dy;
+    return POINT{static_cast<INT>(std::lround(x - 0.5)), static_cast<INT>(std::lround(y - 0.5))};
+}
+
+// Boundary i of n from the chart's formula, worked out here on its own: the
+// ray from the centre (W / 2, H / 2) to (2W sin t, 2H cos t), in degrees
+// counter-clockwise from straight down.
+double formulaFromDown(int i, int n, int W, int H) {
+    const double t = i * (6.28318530718 / n);
+    const double dx = 2.0 * W * std::sin(t) - W / 2.0;
+    const double dy = 2.0 * H * std::cos(t) - H / 2.0;
+    return std::fmod(std::atan2(dx, dy) * 180.0 / std::numbers::pi + 360.0, 360.0);
+}
+
+struct HitCase {
+    std::string name;
+    WORD axes;
+    INT width, height;
+    std::vector<double> boundaries; // degrees counter-clockwise from straight down
+
+    friend void PrintTo(const HitCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AxisAtPointTest : public ::testing::TestWithParam<HitCase> {};
+
+// Just counter-clockwise of a boundary lies the axis it starts, just
+// clockwise the axis before it; near the centre and near the outline alike.
+TEST_P(AxisAtPointTest, EachSideOfEveryBoundary) {
+    const HitCase& c = GetParam();
+    ASSERT_EQ(c.boundaries.size(), c.axes);
+    for (WORD i = 0; i < c.axes; ++i) {
+        const SHORT before = static_cast<SHORT>((i + c.axes - 1) % c.axes);
+        for (double fraction : {0.3, 0.9}) {
+            const POINT after = pixelTowards(c.boundaries[i] + 2.0, fraction, c.width, c.height);
+            const POINT ahead = pixelTowards(c.boundaries[i] - 2.0, fraction, c.width, c.height);
+            EXPECT_EQ(AxisAtPoint(c.axes, c.width, c.height, after), static_cast<SHORT>(i))
+                << "after boundary " << i << " at " << fraction;
+            EXPECT_EQ(AxisAtPoint(c.axes, c.width, c.height, ahead), before)
+                << "before boundary " << i << " at " << fraction;
+        }
+    }
+}
+
+TEST_P(AxisAtPointTest, OutsideTheOutlineIsNoAxis) {
+    const HitCase& c = GetParam();
+    const INT right = static_cast<INT>(c.width - 1);
+    const INT bottom = static_cast<INT>(c.height - 1);
+    for (POINT corner : {POINT{0, 0}, POINT{right, 0}, POINT{0, bottom}, POINT{right, bottom}}) {
+        EXPECT_EQ(AxisAtPoint(c.axes, c.width, c.height, corner), -1)
+            << corner.x << "," << corner.y;
+    }
+    for (double fromDown = 5.0; fromDown < 360.0; fromDown += 30.0) {
+        const POINT inside = pixelTowards(fromDown, 0.97, c.width, c.height);
+        const POINT outside = pixelTowards(fromDown, 1.03, c.width, c.height);
+        EXPECT_GE(AxisAtPoint(c.axes, c.width, c.height, inside), 0) << fromDown;
+        EXPECT_EQ(AxisAtPoint(c.axes, c.width, c.height, outside), -1) << fromDown;
+    }
+}
+
+std::vector<double> byFormula(int n, int W, int H) {
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) {
+        angles.push_back(formulaFromDown(i, n, W, H));
+    }
+    return angles;
+}
+
+std::vector<double> onTheClock(const std::vector<std::pair<int, int>>& positions) {
+    std::vector<double> angles;
+    for (auto [hours, minutes] : positions) {
+        angles.push_back(clockFromDown(hours, minutes));
+    }
+    return angles;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, AxisAtPointTest,
+    ::testing::Values(
+        HitCase{"SixOnSquare", 6, 400, 400, {341.6, 67.9, 140.6, 191.3, 236.1, 282.6}},
+        HitCase{"FiveOnSquare", 5, 400, 400,
+                onTheClock({{6, 37}, {3, 10}, {12, 35}, {10, 43}, {8, 54}})},
+        HitCase{"SixOnWide", 6, 600, 300, byFormula(6, 600, 300)},
+        HitCase{"EightOnWide", 8, 640, 200, byFormula(8, 640, 200)},
+        HitCase{"FiveOnTall", 5, 240, 480, byFormula(5, 240, 480)}),
+    [](const ::testing::TestParamInfo<HitCase>& info) { return info.param.name; });
+
+TEST(AxisAtPoint, OneAxisHoldsTheWholeOutline) {
+    for (double fromDown = 0.0; fromDown < 360.0; fromDown += 45.0) {
+        EXPECT_EQ(AxisAtPoint(1, 100, 80, pixelTowards(fromDown, 0.5, 100, 80)), 0) << fromDown;
+    }
+}
+
+TEST(AxisAtPoint, NoAxesOrNoAreaIsNoAxis) {
+    EXPECT_EQ(AxisAtPoint(0, 100, 100, POINT{50, 50}), -1);
+    EXPECT_EQ(AxisAtPoint(6, 0, 0, POINT{0, 0}), -1);
 }
 
 } // namespace
