@@ -4,6 +4,7 @@
 #include "chart.h"
 
 #include "geometry.h"
+#include "readout.h"
 #include "sampling.h"
 #include "settings.h"
 
@@ -82,5 +83,8 @@ void DrawChart(HWND hWnd) {
         ReleaseDC(hWnd, hdcWindow);
     if (hbmChart != NULL)
         DeleteObject(hbmChart);
+
+    // The chart in words, from the values just drawn.
+    ChartReadout(pValues, nAxes, szReadout, sizeof(szReadout));
     delete[] pValues;
 }

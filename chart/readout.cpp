@@ -1,0 +1,234 @@
+// The readings as text. Each line works the reading back from the value the
+// chart drew (and the settings it was measured against) and names its band:
+// plenty (green), getting low (yellow) or low (red). A value that cannot
+// be a reading of its axis says so rather than printing nonsense.
+#include "readout.h"
+
+#include "chart.h"
+#include "geometry.h"
+#include "sampling.h"
+#include "settings.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#define PROBE_STEP_MS 300L
+#define PROBE_MAX_STEPS 10000L // 50 minutes
+#define TIMER_MAX_TENTHS 10000L
+#define TASK_SCALE 100.0
+
+char szReadout[READOUT_SIZE];
+
+// A share in whole percent, rounded down; the small allowance keeps 0.29
+// at 29 although 0.29 * 100 falls just short of it in binary.
+static long Percent(AxisValue v) {
+    return (long)floor(v * 100.0 + 1e-9);
+}
+
+static LPCSTR BandOf(AxisValue v) {
+    if (v > GREEN_ABOVE)
+        return "plenty";
+    if (v > YELLOW_ABOVE)
+        return "getting low";
+    return "low";
+}
+
+// A share of a reference in kB, in whole percent. The chart shows nothing
+// more from GEOMETRY_MAX_VALUE up; a share the sampler holds at 1.0 may
+// stand for more.
+static void ShareLine(LPCSTR lpszName, AxisValue v, BOOL bHeldAtOne, DWORD dwReference, LPSTR lpsz,
+                      WORD cb) {
+    DWORD dwKilobytes = dwReference >> 10;
+
+    if (isnan(v) || v < 0.0)
+        snprintf(lpsz, cb, "%s: no reading, low", lpszName);
+    else if (v >= GEOMETRY_MAX_VALUE)
+        snprintf(lpsz, cb, "%s: %ld%% or more of %lu kB, %s", lpszName,
+                 (long)(GEOMETRY_MAX_VALUE * 100), (unsigned long)dwKilobytes, BandOf(v));
+    else if (bHeldAtOne && v == 1.0)
+        snprintf(lpsz, cb, "%s: 100%% or more of %lu kB, %s", lpszName, (unsigned long)dwKilobytes,
+                 BandOf(v));
+    else
+        snprintf(lpsz, cb, "%s: %ld%% of %lu kB, %s", lpszName, Percent(v),
+                 (unsigned long)dwKilobytes, BandOf(v));
+}
+
+// The value is the interval over the time that passed: its inverse is how
+// many intervals the timer took.
+static void TimerLine(AxisValue v, LPSTR lpsz, WORD cb) {
+    double dTenths;
+    long lTenths;
+
+    if (isnan(v) || v <= 0.0) {
+        snprintf(lpsz, cb, "Timer: no reading, low");
+        return;
+    }
+    dTenths = 10.0 / v;
+    if (dTenths >= (double)TIMER_MAX_TENTHS) {
+        snprintf(lpsz, cb, "Timer: late, %ld or more times the interval, %s", TIMER_MAX_TENTHS / 10,
+                 BandOf(v));
+        return;
+    }
+    lTenths = (long)(dTenths + 0.5);
+    if (lTenths <= 10)
+        snprintf(lpsz, cb, "Timer: on time, %s", BandOf(v));
+    else
+        snprintf(lpsz, cb, "Timer: late, %ld.%ld times the interval, %s", lTenths / 10,
+                 lTenths % 10, BandOf(v));
+}
+
+// The value is 1 / (k + 1) for a probe of k whole steps of 300 ms.
+static void ProbeLine(AxisValue v, LPSTR lpsz, WORD cb) {
+    double dSteps;
+    long lSteps;
+
+    if (isnan(v) || v <= 0.0 || v > 1.0) {
+        snprintf(lpsz, cb, "Disk probe: no reading, low");
+        return;
+    }
+    dSteps = 1.0 / v - 1.0;
+    if (dSteps >= (double)PROBE_MAX_STEPS) {
+        snprintf(lpsz, cb, "Disk probe: slow, %ld ms or more, %s", PROBE_MAX_STEPS * PROBE_STEP_MS,
+                 BandOf(v));
+        return;
+    }
+    lSteps = (long)(dSteps + 0.5);
+    if (lSteps == 0)
+        snprintf(lpsz, cb, "Disk probe: fast, under %ld ms, %s", PROBE_STEP_MS, BandOf(v));
+    else
+        snprintf(lpsz, cb, "Disk probe: slow, %ld to %ld ms, %s", lSteps * PROBE_STEP_MS,
+                 (lSteps + 1) * PROBE_STEP_MS - 1, BandOf(v));
+}
+
+// The value is (maxTasks - running) / 100: the running count comes back
+// exactly.
+static void TasksLine(AxisValue v, LPSTR lpsz, WORD cb) {
+    double dRunning = (double)Settings.maxTasks - v * TASK_SCALE;
+    long lRunning;
+    long lLeft;
+
+    if (isnan(v) || dRunning < -0.5 || dRunning > 65535.5) {
+        snprintf(lpsz, cb, "Tasks: no reading, low");
+        return;
+    }
+    lRunning = (long)(dRunning + 0.5);
+    lLeft = (long)Settings.maxTasks - lRunning;
+    if (lLeft <= 0)
+        snprintf(lpsz, cb, "Tasks: %ld running, %u counted as full (none left), %s", lRunning,
+                 (unsigned)Settings.maxTasks, BandOf(v));
+    else
+        snprintf(lpsz, cb, "Tasks: %ld running, %u counted as full (%ld left), %s", lRunning,
+                 (unsigned)Settings.maxTasks, lLeft, BandOf(v));
+}
+
+// The value is the drive's share of free clusters.
+static void DriveLine(SHORT nDrive, AxisValue v, LPSTR lpsz, WORD cb) {
+    char chLetter = (char)('A' + nDrive - 1);
+
+    if (isnan(v) || v < 0.0 || v > 1.0)
+        snprintf(lpsz, cb, "%c: no reading, low", chLetter);
+    else
+        snprintf(lpsz, cb, "%c: %ld%% free, %s", chLetter, Percent(v), BandOf(v));
+}
+
+void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
+    if (cbLine == 0)
+        return;
+    switch (nAxis) {
+    case AXIS_FREE_MEMORY:
+        ShareLine("Free memory", v, FALSE, Settings.maxMemBytes, lpszLine, cbLine);
+        break;
+    case AXIS_LARGEST_BLOCK:
+        ShareLine("Largest block", v, TRUE, Settings.largestBlockBytes, lpszLine, cbLine);
+        break;
+    case AXIS_TIMER:
+        TimerLine(v, lpszLine, cbLine);
+        break;
+    case AXIS_DISK_PROBE:
+        ProbeLine(v, lpszLine, cbLine);
+        break;
+    case AXIS_TASKS:
+        TasksLine(v, lpszLine, cbLine);
+        break;
+    default:
+        DriveLine((SHORT)(nAxis - AXIS_FIRST_DRIVE + 3), v, lpszLine, cbLine);
+        break;
+    }
+}
+
+void ChartReadout(const AxisValue* pValues, WORD nAxes, LPSTR lpszText, WORD cbText) {
+    char szLine[READOUT_LINE_SIZE];
+    size_t cchText;
+    size_t cchLine;
+    WORD i;
+
+    if (cbText == 0)
+        return;
+    lpszText[0] = '\0';
+    if (sizeof(READOUT_TITLE) > cbText)
+        return;
+    strcpy(lpszText, READOUT_TITLE);
+    cchText = strlen(lpszText);
+    for (i = 0; i < nAxes; i++) {
+        AxisReading((SHORT)i, pValues[i], szLine, sizeof(szLine));
+        cchLine = strlen(szLine);
+        if (cchText + 1 + cchLine + 1 > cbText)
+            return;
+        lpszText[cchText++] = '\n';
+        memcpy(lpszText + cchText, szLine, cchLine + 1);
+        cchText += cchLine;
+    }
+}
+
+BOOL ReadoutLine(LPCSTR lpszText, WORD nLine, LPSTR lpszLine, WORD cbLine) {
+    LPCSTR lpszEnd;
+    size_t cch;
+
+    if (cbLine == 0)
+        return FALSE;
+    lpszLine[0] = '\0';
+    while (nLine > 0) {
+        lpszText = strchr(lpszText, '\n');
+        if (lpszText == NULL)
+            return FALSE;
+        lpszText++;
+        nLine--;
+    }
+    lpszEnd = strchr(lpszText, '\n');
+    cch = lpszEnd != NULL ? (size_t)(lpszEnd - lpszText) : strlen(lpszText);
+    if (cch > (size_t)cbLine - 1)
+        cch = (size_t)cbLine - 1;
+    memcpy(lpszLine, lpszText, cch);
+    lpszLine[cch] = '\0';
+    return TRUE;
+}
+
+WORD ReadoutLines(LPCSTR lpszText) {
+    WORD nLines;
+
+    if (lpszText[0] == '\0')
+        return 0;
+    for (nLines = 1; *lpszText; lpszText++)
+        if (*lpszText == '\n')
+            nLines++;
+    return nLines;
+}
+
+void CutAtLine(LPCSTR lpszText, LPSTR lpszTip, WORD cbTip) {
+    size_t cch = strlen(lpszText);
+
+    if (cbTip == 0)
+        return;
+    // Back to the last line break that leaves room for the null; a first
+    // line too long for the tip is cut where the room ends.
+    if (cch > (size_t)cbTip - 1) {
+        cch = (size_t)cbTip - 1;
+        while (cch > 0 && lpszText[cch] != '\n')
+            cch--;
+        if (cch == 0)
+            cch = (size_t)cbTip - 1;
+    }
+    memcpy(lpszTip, lpszText, cch);
+    lpszTip[cch] = '\0';
+}

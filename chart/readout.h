@@ -1,0 +1,29 @@
+// The chart in words: the title, then one line per axis with its reading,
+// worked back from the value drawn, and its band.
+#pragma once
+
+#include "pelmar.h"
+
+#define READOUT_TITLE "Pelmar Graph"
+#define READOUT_LINE_SIZE 128 // one line, with its terminating null
+#define READOUT_SIZE 4096     // every line of the largest chart
+
+// The text of the chart last drawn, made by DrawChart at every tick.
+extern char szReadout[READOUT_SIZE];
+
+// The line of axis nAxis for the value v drawn for it.
+void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine);
+
+// The title and a line for each of the nAxes values, separated by '\n'.
+// A line that does not fit in cbText is left out with all after it.
+void ChartReadout(const AxisValue* pValues, WORD nAxes, LPSTR lpszText, WORD cbText);
+
+// Line nLine of lpszText (0 is the title) into lpszLine; FALSE when the text
+// has no such line.
+BOOL ReadoutLine(LPCSTR lpszText, WORD nLine, LPSTR lpszLine, WORD cbLine);
+
+// The number of lines of lpszText.
+WORD ReadoutLines(LPCSTR lpszText);
+
+// As many whole lines of lpszText as fit in cbTip bytes with the null.
+void CutAtLine(LPCSTR lpszText, LPSTR lpszTip, WORD cbTip);
