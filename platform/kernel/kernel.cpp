@@ -3,8 +3,6 @@
 #include "readings.h"
 #include "windows.h"
 
-#include "linux_readings.h"
-
 #include <algorithm>
 #include <limits>
 #include <string>
@@ -12,6 +10,21 @@
 namespace pelmar {
 
 namespace {
+
+// What KERNEL measures before any readings are installed: nothing can be
+// measured, so every reading fails the way the operation fails.
+class NoReadings final : public SystemReadings {
+public:
+    std::uint64_t monotonicMilliseconds() override { return 0; }
+    std::uint64_t availableMemoryBytes() override { return 0; }
+    std::uint64_t largestFreeBlockBytes() override { return 0; }
+    unsigned runningTasks() override { return 0; }
+    std::optional<DiskClusters> diskFree(unsigned /*driveNumber*/) override { return std::nullopt; }
+    int createFile(const std::string& /*path*/) override { return -1; }
+    long writeFile(int /*fd*/, std::span<const char> /*bytes*/) override { return -1; }
+    int closeFile(int /*fd*/) override { return -1; }
+    bool deleteFile(const std::string& /*path*/) override { return false; }
+};
 
 std::unique_ptr<SystemReadings>& activeReadings() {
     static std::unique_ptr<SystemReadings> active;
@@ -36,11 +49,9 @@ DWORD saturatedDword(std::uint64_t value) {
 } // namespace
 
 SystemReadings& readings() {
+    static NoReadings none;
     auto& active = activeReadings();
-    if (!active) {
-        active = linuxsys::makeLinuxReadings();
-    }
-    return *active;
+    return active ? *active : none;
 }
 
 void installReadings(std::unique_ptr<SystemReadings> replacement) {

@@ -2,6 +2,7 @@
 // as PNG files under the build folder for anyone to look at.
 #include "chart.h"
 #include "gdi_objects.h"
+#include "linux_readings.h"
 #include "pelmar.h"
 #include "settings.h"
 #include "surface.h"
@@ -38,6 +39,7 @@ protected:
         previousConfig = config ? std::optional<std::string>(config) : std::nullopt;
         setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
         ASSERT_TRUE(QDir::setCurrent(home.path()));
+        pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
 
         redBrush = CreateSolidBrush(RGB(255, 0, 0));
         greenBrush = CreateSolidBrush(RGB(0, 255, 0));
@@ -50,6 +52,7 @@ protected:
         DeleteObject(redBrush);
         DeleteObject(greenBrush);
         DeleteObject(yellowBrush);
+        pelmar::installReadings(nullptr);
         QDir::setCurrent(previousDir);
         if (previousConfig) {
             setenv("XDG_CONFIG_HOME", previousConfig->c_str(), 1);

@@ -4,6 +4,7 @@
 #include "dialog_driver.h"
 #include "dialog_int.h"
 #include "fake_readings.h"
+#include "layer_resources.h"
 #include "resource_lookup.h"
 #include "user_testing.h"
 
@@ -24,18 +25,18 @@ BOOL FAR PASCAL ignoringProc(HWND, UINT, WPARAM, LPARAM) {
     return FALSE;
 }
 
-constexpr INT field = 106;
+constexpr INT field = layerres::memory;
 
-// A Setup dialog made but not run: its items take text and numbers as they
+// The form made but not run: its items take text and numbers as they
 // do while it runs.
 class DialogItemTest : public testing::Test {
 protected:
     void SetUp() override {
         pelmar::fake::install();
         pelmar::testing::resetUser();
-        const DIALOGTEMPLATE* setup = pelmar::findDialogTemplate("SETUP");
-        ASSERT_NE(setup, nullptr);
-        dialog = Dialog::create(*setup, NULL, ignoringProc);
+        const DIALOGTEMPLATE* form = pelmar::findDialogTemplate("FORM");
+        ASSERT_NE(form, nullptr);
+        dialog = Dialog::create(*form, NULL, ignoringProc);
         ASSERT_NE(dialog, nullptr);
         hDlg = dialog->handle();
     }

@@ -1,9 +1,10 @@
-// DialogBox and the dialog manager on the program's templates, with a dialog
+// DialogBox and the dialog manager on the tests' own templates, with a dialog
 // procedure that records what it receives and ends the dialog with the id of
 // the first command.
 #include "dialog.h"
 #include "dialog_driver.h"
 #include "fake_readings.h"
+#include "layer_resources.h"
 #include "resource_lookup.h"
 #include "user_testing.h"
 #include "user_windows.h"
@@ -139,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Names, MissingTemplateTest,
                          testing::Values(NameRow{"unknown_name", "Preferences"},
                                          NameRow{"null_name", nullptr},
                                          NameRow{"integer_id", MAKEINTRESOURCE(5)},
-                                         NameRow{"an_icon_is_no_dialog", "PelmarIcon"},
-                                         NameRow{"part_of_a_name", "Setu"}),
+                                         NameRow{"an_icon_is_no_dialog", "NoteIcon"},
+                                         NameRow{"part_of_a_name", "For"}),
                          RowName());
 
 class TemplateNameTest : public DialogBoxTest, public testing::WithParamInterface<NameRow> {};
@@ -152,13 +153,13 @@ TEST_P(TemplateNameTest, MatchesWithoutRegardToCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TemplateNameTest,
-                         testing::Values(NameRow{"Setup", "Setup"}, NameRow{"SETUP", "SETUP"},
-                                         NameRow{"setup", "setup"}, NameRow{"AboutBox", "AboutBox"},
-                                         NameRow{"aBoUtBoX", "aBoUtBoX"}),
+                         testing::Values(NameRow{"Form", "Form"}, NameRow{"FORM", "FORM"},
+                                         NameRow{"form", "form"}, NameRow{"Note", "Note"},
+                                         NameRow{"nOtE", "nOtE"}),
                          RowName());
 
 TEST_F(DialogBoxTest, WithoutAProcedureThereIsNoDialog) {
-    EXPECT_EQ(DialogBox(NULL, "Setup", NULL, NULL), -1);
+    EXPECT_EQ(DialogBox(NULL, "Form", NULL, NULL), -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -167,14 +168,14 @@ TEST_F(DialogBoxTest, WithoutAProcedureThereIsNoDialog) {
 TEST_F(DialogBoxTest, HasTheCaptionAndNoSystemMenu) {
     WhileOpen steps([](HWND hDlg) {
         QWidget* window = dialogOf(hDlg).window();
-        EXPECT_EQ(window->windowTitle(), "Pelmar Setup");
+        EXPECT_EQ(window->windowTitle(), "Test Form");
         EXPECT_TRUE(window->windowFlags() & Qt::WindowTitleHint);
         EXPECT_FALSE(window->windowFlags() & Qt::WindowSystemMenuHint);
         EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_TRUE(window->isVisible());
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
 }
 
 TEST_F(DialogBoxTest, SizesComeFromDialogUnitsAndTheFontsBaseUnits) {
@@ -182,13 +183,13 @@ TEST_F(DialogBoxTest, SizesComeFromDialogUnitsAndTheFontsBaseUnits) {
         QWidget* window = dialogOf(hDlg).window();
         const QSize base = pelmar::dialogs::baseUnits(window->font());
         EXPECT_EQ(window->size(), QSize(226 * base.width() / 4, 101 * base.height() / 8));
-        // The Hard Drives field: 60, 32, 32 x 12.
-        EXPECT_EQ(itemWidget(hDlg, 110)->geometry(),
+        // The drives field: 60, 32, 32 x 12.
+        EXPECT_EQ(itemWidget(hDlg, layerres::drives)->geometry(),
                   QRect(60 * base.width() / 4, 32 * base.height() / 8, 32 * base.width() / 4,
                         12 * base.height() / 8));
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
 }
 
 TEST(DialogUnits, ConvertWithQuarterAndEighthOfTheBaseUnits) {
@@ -220,18 +221,19 @@ TEST_F(DialogBoxTest, WithoutAnOwnerItIsPlacedFromTheWorkArea) {
         EXPECT_EQ(window->pos(), origin + QPoint(9 * base.width() / 4, 27 * base.height() / 8));
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
 }
 
 TEST_F(DialogBoxTest, LabelsShowTheirMnemonicAndLeadToTheNextField) {
     WhileOpen steps([](HWND hDlg) {
         auto& dialog = dialogOf(hDlg);
         QWidget* window = dialog.window();
-        for (const auto& [text, id] : std::vector<std::pair<QString, INT>>{{"Max. &Memory:", 106},
-                                                                           {"&Largest Block:", 115},
-                                                                           {"Sample &Time:", 107},
-                                                                           {"&Hard Drives:", 110},
-                                                                           {"Max. T&asks:", 112}}) {
+        for (const auto& [text, id] :
+             std::vector<std::pair<QString, INT>>{{"Max. &Memory:", layerres::memory},
+                                                  {"&Largest Block:", layerres::block},
+                                                  {"Sample &Time:", layerres::time},
+                                                  {"&Hard Drives:", layerres::drives},
+                                                  {"Max. T&asks:", layerres::tasks}}) {
             QLabel* label = nullptr;
             for (QLabel* candidate : window->findChildren<QLabel*>()) {
                 if (candidate->text() == text)
@@ -242,24 +244,24 @@ TEST_F(DialogBoxTest, LabelsShowTheirMnemonicAndLeadToTheNextField) {
         }
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
 }
 
-TEST_F(DialogBoxTest, TheIconControlShowsTheProgramsIcon) {
+TEST_F(DialogBoxTest, TheIconControlShowsItsIcon) {
     WhileOpen steps([](HWND hDlg) {
-        auto* label = qobject_cast<QLabel*>(itemWidget(hDlg, 105));
+        auto* label = qobject_cast<QLabel*>(itemWidget(hDlg, layerres::noteIcon));
         ASSERT_NE(label, nullptr);
         const QImage shown = label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage icon = pelmar::iconImage("PELMARICON").convertToFormat(QImage::Format_RGB32);
+        const QImage icon = pelmar::iconImage("NOTEICON").convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(icon.isNull());
         EXPECT_EQ(shown, icon);
-        EXPECT_EQ(label->size(), QSize(32, 32)) << "an icon control takes its icon's size";
+        EXPECT_EQ(label->size(), QSize(16, 16)) << "an icon control takes its icon's size";
         char name[16] = "";
-        GetDlgItemText(hDlg, 105, name, sizeof name);
-        EXPECT_STREQ(name, "PelmarIcon");
+        GetDlgItemText(hDlg, layerres::noteIcon, name, sizeof name);
+        EXPECT_STREQ(name, "NoteIcon");
         EndDialog(hDlg, 0);
     });
-    run("AboutBox");
+    run("Note");
 }
 
 // ---------------------------------------------------------------------------
@@ -267,7 +269,7 @@ TEST_F(DialogBoxTest, TheIconControlShowsTheProgramsIcon) {
 
 TEST_F(DialogBoxTest, InitDialogComesFirst) {
     WhileOpen steps([](HWND hDlg) { EndDialog(hDlg, 0); });
-    run("Setup");
+    run("Form");
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front().message, WM_INITDIALOG);
 }
@@ -292,41 +294,41 @@ TEST_P(FirstTabStopTest, TrueFromInitDialogFocusesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, FirstTabStopTest,
-                         testing::Values(FirstStopRow{"setup_max_memory", "Setup", 106},
-                                         FirstStopRow{"about_ok", "AboutBox", IDOK}),
+                         testing::Values(FirstStopRow{"form_memory", "Form", layerres::memory},
+                                         FirstStopRow{"note_ok", "Note", IDOK}),
                          RowName());
 
 TEST_F(DialogBoxTest, FalseFromInitDialogKeepsTheFocusTheProcedureSet) {
     initResult = FALSE;
-    onInit = [](HWND hDlg) { SetFocus(GetDlgItem(hDlg, 112)); };
+    onInit = [](HWND hDlg) { SetFocus(GetDlgItem(hDlg, layerres::tasks)); };
     INT focused = 0;
     WhileOpen steps([&](HWND hDlg) {
         focused = focusedId(hDlg);
         EndDialog(hDlg, 0);
     });
-    run("Setup");
-    EXPECT_EQ(focused, 112);
+    run("Form");
+    EXPECT_EQ(focused, layerres::tasks);
 }
 
 TEST_F(DialogBoxTest, TheFirstFieldStartsWithItsTextSelected) {
-    onInit = [](HWND hDlg) { SetDlgItemInt(hDlg, 106, 1024, FALSE); };
+    onInit = [](HWND hDlg) { SetDlgItemInt(hDlg, layerres::memory, 1024, FALSE); };
     QString selected;
     WhileOpen steps([&](HWND hDlg) {
-        selected = editOf(hDlg, 106)->selectedText();
+        selected = editOf(hDlg, layerres::memory)->selectedText();
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
     EXPECT_EQ(selected, "1024");
 }
 
 TEST_F(DialogBoxTest, SetFocusAnswersWhereTheFocusWas) {
     WhileOpen steps([](HWND hDlg) {
-        EXPECT_EQ(SetFocus(GetDlgItem(hDlg, 112)), GetDlgItem(hDlg, 106));
-        EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, 112));
-        EXPECT_EQ(focusedId(hDlg), 112);
+        EXPECT_EQ(SetFocus(GetDlgItem(hDlg, layerres::tasks)), GetDlgItem(hDlg, layerres::memory));
+        EXPECT_EQ(GetFocus(), GetDlgItem(hDlg, layerres::tasks));
+        EXPECT_EQ(focusedId(hDlg), layerres::tasks);
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
 }
 
 // ---------------------------------------------------------------------------
@@ -341,8 +343,9 @@ TEST_F(DialogBoxTest, TabGoesOverTheTabStopsInTemplateOrder) {
         }
         EndDialog(hDlg, 0);
     });
-    run("Setup");
-    EXPECT_EQ(order, (std::vector<INT>{115, 107, 110, 112, IDOK, IDCANCEL, 106}));
+    run("Form");
+    EXPECT_EQ(order, (std::vector<INT>{layerres::block, layerres::time, layerres::drives,
+                                       layerres::tasks, IDOK, IDCANCEL, layerres::memory}));
 }
 
 TEST_F(DialogBoxTest, ShiftTabGoesBackwards) {
@@ -354,31 +357,32 @@ TEST_F(DialogBoxTest, ShiftTabGoesBackwards) {
         }
         EndDialog(hDlg, 0);
     });
-    run("Setup");
-    EXPECT_EQ(order, (std::vector<INT>{IDCANCEL, IDOK, 112, 110, 107, 115, 106}));
+    run("Form");
+    EXPECT_EQ(order, (std::vector<INT>{IDCANCEL, IDOK, layerres::tasks, layerres::drives,
+                                       layerres::time, layerres::block, layerres::memory}));
 }
 
 TEST_F(DialogBoxTest, TabPassesOverADisabledField) {
     INT reached = 0;
     WhileOpen steps([&](HWND hDlg) {
-        EnableWindow(GetDlgItem(hDlg, 115), FALSE);
+        EnableWindow(GetDlgItem(hDlg, layerres::block), FALSE);
         press(hDlg, Qt::Key_Tab);
         reached = focusedId(hDlg);
         EndDialog(hDlg, 0);
     });
-    run("Setup");
-    EXPECT_EQ(reached, 107);
+    run("Form");
+    EXPECT_EQ(reached, layerres::time);
 }
 
 TEST_F(DialogBoxTest, TabIntoAFieldSelectsItsText) {
     QString selected;
     WhileOpen steps([&](HWND hDlg) {
-        SetDlgItemText(hDlg, 115, "4096");
+        SetDlgItemText(hDlg, layerres::block, "4096");
         press(hDlg, Qt::Key_Tab);
-        selected = editOf(hDlg, 115)->selectedText();
+        selected = editOf(hDlg, layerres::block)->selectedText();
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
     EXPECT_EQ(selected, "4096");
 }
 
@@ -409,15 +413,15 @@ TEST_P(CommandKeyTest, SendsTheCommand) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Keys, CommandKeyTest, testing::Values(
-    KeyRow{"enter_in_a_field_is_the_default_button", "Setup", 107, Qt::Key_Return, Qt::NoModifier, IDOK},
-    KeyRow{"keypad_enter_too", "Setup", 110, Qt::Key_Enter, Qt::KeypadModifier, IDOK},
-    KeyRow{"enter_on_ok", "Setup", IDOK, Qt::Key_Return, Qt::NoModifier, IDOK},
-    KeyRow{"enter_on_cancel_is_cancel", "Setup", IDCANCEL, Qt::Key_Return, Qt::NoModifier, IDCANCEL},
-    KeyRow{"escape_in_a_field", "Setup", 0, Qt::Key_Escape, Qt::NoModifier, IDCANCEL},
-    KeyRow{"escape_on_ok", "Setup", IDOK, Qt::Key_Escape, Qt::NoModifier, IDCANCEL},
-    KeyRow{"space_on_cancel_presses_it", "Setup", IDCANCEL, Qt::Key_Space, Qt::NoModifier, IDCANCEL},
-    KeyRow{"about_enter", "AboutBox", 0, Qt::Key_Return, Qt::NoModifier, IDOK},
-    KeyRow{"about_escape_without_a_cancel_button", "AboutBox", 0, Qt::Key_Escape, Qt::NoModifier, IDCANCEL}),
+    KeyRow{"enter_in_a_field_is_the_default_button", "Form", layerres::time, Qt::Key_Return, Qt::NoModifier, IDOK},
+    KeyRow{"keypad_enter_too", "Form", layerres::drives, Qt::Key_Enter, Qt::KeypadModifier, IDOK},
+    KeyRow{"enter_on_ok", "Form", IDOK, Qt::Key_Return, Qt::NoModifier, IDOK},
+    KeyRow{"enter_on_cancel_is_cancel", "Form", IDCANCEL, Qt::Key_Return, Qt::NoModifier, IDCANCEL},
+    KeyRow{"escape_in_a_field", "Form", 0, Qt::Key_Escape, Qt::NoModifier, IDCANCEL},
+    KeyRow{"escape_on_ok", "Form", IDOK, Qt::Key_Escape, Qt::NoModifier, IDCANCEL},
+    KeyRow{"space_on_cancel_presses_it", "Form", IDCANCEL, Qt::Key_Space, Qt::NoModifier, IDCANCEL},
+    KeyRow{"note_enter", "Note", 0, Qt::Key_Return, Qt::NoModifier, IDOK},
+    KeyRow{"note_escape_without_a_cancel_button", "Note", 0, Qt::Key_Escape, Qt::NoModifier, IDCANCEL}),
     RowName());
 // clang-format on
 
@@ -428,7 +432,7 @@ TEST_F(DialogBoxTest, EnterDoesNothingWhileTheDefaultButtonIsDisabled) {
         EXPECT_TRUE(commands().empty());
         press(hDlg, Qt::Key_Escape);
     });
-    EXPECT_EQ(run("Setup"), IDCANCEL);
+    EXPECT_EQ(run("Form"), IDCANCEL);
     EXPECT_EQ(commands(), std::vector<WPARAM>{IDCANCEL});
 }
 
@@ -448,9 +452,9 @@ TEST_P(ClickTest, APushButtonSendsItsId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ClickTest,
-                         testing::Values(ClickRow{"setup_ok", "Setup", IDOK},
-                                         ClickRow{"setup_cancel", "Setup", IDCANCEL},
-                                         ClickRow{"about_ok", "AboutBox", IDOK}),
+                         testing::Values(ClickRow{"form_ok", "Form", IDOK},
+                                         ClickRow{"form_cancel", "Form", IDCANCEL},
+                                         ClickRow{"note_ok", "Note", IDOK}),
                          RowName());
 
 TEST_F(DialogBoxTest, NothingIsSentOnceTheDialogHasEnded) {
@@ -459,13 +463,13 @@ TEST_F(DialogBoxTest, NothingIsSentOnceTheDialogHasEnded) {
         press(hDlg, Qt::Key_Return);
         press(hDlg, Qt::Key_Escape);
     });
-    EXPECT_EQ(run("Setup"), IDOK);
+    EXPECT_EQ(run("Form"), IDOK);
     EXPECT_EQ(commands(), std::vector<WPARAM>{IDOK});
 }
 
 TEST_F(DialogBoxTest, ClosingTheWindowIsCancelling) {
     WhileOpen steps([](HWND hDlg) { dialogOf(hDlg).window()->close(); });
-    EXPECT_EQ(run("Setup"), IDCANCEL);
+    EXPECT_EQ(run("Form"), IDCANCEL);
     ASSERT_GE(received.size(), 2u);
     EXPECT_EQ(received[1].message, WM_CLOSE) << "the procedure is asked first";
     EXPECT_EQ(commands(), std::vector<WPARAM>{IDCANCEL});
@@ -493,7 +497,7 @@ TEST_P(MnemonicTest, AltAndTheLetterFocusTheFieldAfterTheLabel) {
         selected = editOf(hDlg, GetParam().field)->selectedText();
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
     EXPECT_EQ(reached, GetParam().field);
     EXPECT_EQ(selected, "77");
     EXPECT_TRUE(commands().empty());
@@ -501,11 +505,11 @@ TEST_P(MnemonicTest, AltAndTheLetterFocusTheFieldAfterTheLabel) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Labels, MnemonicTest, testing::Values(
-    MnemonicRow{"memory", Qt::Key_M, 106},
-    MnemonicRow{"largest_block", Qt::Key_L, 115},
-    MnemonicRow{"sample_time", Qt::Key_T, 107},
-    MnemonicRow{"hard_drives", Qt::Key_H, 110},
-    MnemonicRow{"tasks", Qt::Key_A, 112}),
+    MnemonicRow{"memory", Qt::Key_M, layerres::memory},
+    MnemonicRow{"largest_block", Qt::Key_L, layerres::block},
+    MnemonicRow{"sample_time", Qt::Key_T, layerres::time},
+    MnemonicRow{"hard_drives", Qt::Key_H, layerres::drives},
+    MnemonicRow{"tasks", Qt::Key_A, layerres::tasks}),
     RowName());
 // clang-format on
 
@@ -517,36 +521,36 @@ TEST_F(DialogBoxTest, OnAButtonTheLetterAloneIsAMnemonic) {
         reached = focusedId(hDlg);
         EndDialog(hDlg, 0);
     });
-    run("Setup");
-    EXPECT_EQ(reached, 110);
+    run("Form");
+    EXPECT_EQ(reached, layerres::drives);
 }
 
 TEST_F(DialogBoxTest, InAFieldTheLetterAloneIsTyped) {
     QString text;
     INT stayed = 0;
     WhileOpen steps([&](HWND hDlg) {
-        SetDlgItemText(hDlg, 106, "");
-        SetFocus(GetDlgItem(hDlg, 106));
+        SetDlgItemText(hDlg, layerres::memory, "");
+        SetFocus(GetDlgItem(hDlg, layerres::memory));
         type(hDlg, "h");
-        text = editOf(hDlg, 106)->text();
+        text = editOf(hDlg, layerres::memory)->text();
         stayed = focusedId(hDlg);
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
     EXPECT_EQ(text, "h");
-    EXPECT_EQ(stayed, 106);
+    EXPECT_EQ(stayed, layerres::memory);
 }
 
 TEST_F(DialogBoxTest, ALetterNoLabelCarriesChangesNothing) {
     INT stayed = 0;
     WhileOpen steps([&](HWND hDlg) {
-        SetFocus(GetDlgItem(hDlg, 107));
+        SetFocus(GetDlgItem(hDlg, layerres::time));
         press(hDlg, Qt::Key_Z, Qt::AltModifier);
         stayed = focusedId(hDlg);
         EndDialog(hDlg, 0);
     });
-    run("Setup");
-    EXPECT_EQ(stayed, 107);
+    run("Form");
+    EXPECT_EQ(stayed, layerres::time);
     EXPECT_TRUE(commands().empty());
 }
 
@@ -559,31 +563,32 @@ TEST_F(DialogBoxTest, EveryControlHasAHandleOfItsOwnWhileTheDialogLives) {
     WhileOpen steps([&](HWND hDlg) {
         dialog = hDlg;
         EXPECT_TRUE(IsWindow(hDlg));
-        for (INT id : {106, 115, 107, 110, 112, IDOK, IDCANCEL}) {
+        for (INT id : std::vector<INT>{layerres::memory, layerres::block, layerres::time,
+                                       layerres::drives, layerres::tasks, IDOK, IDCANCEL}) {
             items.push_back(GetDlgItem(hDlg, id));
             EXPECT_TRUE(IsWindow(items.back())) << id;
         }
         EXPECT_EQ(GetDlgItem(hDlg, 999), nullptr);
         EndDialog(hDlg, 0);
     });
-    run("Setup");
+    run("Form");
     std::vector<HWND> distinct = items;
     std::sort(distinct.begin(), distinct.end());
     EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
     EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_EQ(GetDlgItem(dialog, 106), nullptr);
+    EXPECT_EQ(GetDlgItem(dialog, layerres::memory), nullptr);
     for (HWND item : items)
         EXPECT_FALSE(IsWindow(item));
 }
 
 TEST_F(DialogBoxTest, EndDialogOnSomethingElseIsIgnored) {
     WhileOpen steps([](HWND hDlg) {
-        EndDialog(GetDlgItem(hDlg, 106), 3); // a control, not the dialog
+        EndDialog(GetDlgItem(hDlg, layerres::memory), 3); // a control, not the dialog
         EndDialog(NULL, 3);
         EXPECT_FALSE(dialogOf(hDlg).isEnded());
         EndDialog(hDlg, 4);
     });
-    EXPECT_EQ(run("Setup"), 4);
+    EXPECT_EQ(run("Form"), 4);
 }
 
 // ---------------------------------------------------------------------------
@@ -595,14 +600,14 @@ TEST_F(DialogBoxTest, EndedInInitDialogItIsNeverShown) {
         EndDialog(hDlg, 9);
         shown = dialogOf(hDlg).window()->isVisible();
     };
-    EXPECT_EQ(run("Setup"), 9);
+    EXPECT_EQ(run("Form"), 9);
     EXPECT_FALSE(shown);
     EXPECT_EQ(nextMessageAfterSentinel(), WM_USER + 5u) << "nothing was left in the queue";
 }
 
 TEST_F(DialogBoxTest, NothingIsLeftInTheQueueAfterTheDialog) {
     WhileOpen steps([](HWND hDlg) { QTest::mouseClick(buttonOf(hDlg, IDOK), Qt::LeftButton); });
-    EXPECT_EQ(run("Setup"), IDOK);
+    EXPECT_EQ(run("Form"), IDOK);
     EXPECT_EQ(nextMessageAfterSentinel(), WM_USER + 5u);
 }
 
@@ -613,7 +618,7 @@ TEST_F(DialogBoxTest, TheOwnerIsDisabledWhileTheDialogRuns) {
         enabledDuring = pelmar::widgetOfWindow(owner)->isEnabled();
         EndDialog(hDlg, 0);
     });
-    run("Setup", owner);
+    run("Form", owner);
     EXPECT_FALSE(enabledDuring);
     EXPECT_TRUE(pelmar::widgetOfWindow(owner)->isEnabled());
     EXPECT_FALSE(EnableWindow(owner, TRUE)) << "USER too holds the owner enabled again";
@@ -623,7 +628,7 @@ TEST_F(DialogBoxTest, AnOwnerDisabledBeforeStaysDisabled) {
     HWND owner = makeOwner();
     EnableWindow(owner, FALSE);
     WhileOpen steps([](HWND hDlg) { EndDialog(hDlg, 0); });
-    run("Setup", owner);
+    run("Form", owner);
     EXPECT_FALSE(pelmar::widgetOfWindow(owner)->isEnabled());
 }
 
@@ -639,7 +644,7 @@ TEST_F(DialogBoxTest, TheOwnersTimerKeepsBeingDispatched) {
             EndDialog(dialog->handle(), 55);
     };
     WhileOpen steps([](HWND) {}); // the dialog stays open for the timer to end
-    EXPECT_EQ(run("Setup", owner), 55);
+    EXPECT_EQ(run("Form", owner), 55);
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(ticksWhileOpen, 3);
     EXPECT_TRUE(steps.ran());
@@ -649,7 +654,7 @@ TEST_F(DialogBoxTest, TheOwnersTimerKeepsBeingDispatched) {
 
 TEST_F(DialogBoxTest, QuitEndsTheDialogAndIsLeftForTheLoopOutside) {
     WhileOpen steps([](HWND) { PostQuitMessage(7); });
-    EXPECT_EQ(run("Setup"), 0);
+    EXPECT_EQ(run("Form"), 0);
     EXPECT_TRUE(commands().empty());
     MSG msg{};
     EXPECT_EQ(GetMessage(&msg, NULL, 0, 0), FALSE);
@@ -664,9 +669,9 @@ TEST_F(DialogBoxTest, AnOuterDialogEndedFromAnInnerOneEndsToo) {
             EndDialog(outer, 21);
             EndDialog(hDlg, 22);
         });
-        inner = DialogBox(NULL, "AboutBox", outer, reinterpret_cast<FARPROC>(recordingProc));
+        inner = DialogBox(NULL, "Note", outer, reinterpret_cast<FARPROC>(recordingProc));
     });
-    EXPECT_EQ(run("Setup"), 21);
+    EXPECT_EQ(run("Form"), 21);
     EXPECT_EQ(inner, 22);
 }
 

@@ -197,12 +197,19 @@ TEST_F(KernelTest, ProcInstanceIsTheProcedureItself) {
 
 // --- The active readings --------------------------------------------------
 
-TEST(Readings, NullRestoresTheLinuxReadings) {
+TEST(Readings, WithNoneInstalledEveryReadingFails) {
     pelmar::fake::install();
     EXPECT_TRUE(pelmar::readings().isSimulatedClock());
     pelmar::installReadings(nullptr);
     EXPECT_FALSE(pelmar::readings().isSimulatedClock());
-    EXPECT_GT(GetFreeSpace(0), 0u);
+    DISKFREESPACE dfs{};
+    EXPECT_EQ(GetTickCount(), 0u);
+    EXPECT_EQ(GetFreeSpace(0), 0u);
+    EXPECT_EQ(GlobalCompact(0), 0u);
+    EXPECT_EQ(GetNumTasks(), 0u);
+    EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
+    EXPECT_FALSE(DosGetDiskFreeSpace(3, &dfs));
+    EXPECT_FALSE(DosDeleteFile("pelmar.tmp"));
 }
 
 // Readings that fail in every way: the API answers with its failure values.

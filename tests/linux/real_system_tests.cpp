@@ -1,6 +1,6 @@
 // KERNEL, DOS and the axes on this machine's own readings.
 #include "dos.h"
-#include "readings.h"
+#include "linux_readings.h"
 #include "sampling.h"
 #include "settings.h"
 #include "temp_folder.h"
@@ -25,7 +25,7 @@ using pelmar::testing::TempFolder;
 class RealSystemTest : public testing::Test {
 protected:
     void SetUp() override {
-        pelmar::installReadings(nullptr);
+        pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
         ASSERT_FALSE(folder.path().empty());
         const char* configHome = std::getenv("XDG_CONFIG_HOME");
         if (configHome != nullptr)

@@ -1,6 +1,7 @@
 // The queue's order, timers on the simulated clock, the quit message.
 #include "user_fixture.h"
 
+#include "linux_readings.h"
 #include "test_rows.h"
 #include "user_testing.h"
 
@@ -278,7 +279,7 @@ TEST_F(MessagesTest, WaitingLoopIsWokenByWhatQtDelivers) {
 }
 
 TEST_F(MessagesTest, OnTheMachinesClockTheTimerComesAfterItsInterval) {
-    pelmar::installReadings(nullptr);
+    pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
     HWND hWnd = makeWindow();
     const DWORD armed = GetTickCount();
     SetTimer(hWnd, 1, 20, nullptr);

@@ -44,10 +44,11 @@ public:
     virtual bool deleteFile(const std::string& path) = 0;
 };
 
-// The active readings: the Linux ones unless a test installed others.
+// The installed readings: the start-up installs the Linux ones, a test the
+// fake ones. Until something is installed every reading fails.
 SystemReadings& readings();
 // Installs readings for the rest of the process (or until the next call);
-// null restores the Linux ones.
+// null uninstalls them.
 void installReadings(std::unique_ptr<SystemReadings> replacement);
 
 } // namespace pelmar
