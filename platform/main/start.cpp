@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace pelmar {
 
@@ -39,7 +41,7 @@ void startUpMessages(QtMsgType type, const QMessageLogContext& /*context*/,
     const QString cause = startUpWarnings.isEmpty()
                               ? firstLine
                               : startUpWarnings.front().section(QLatin1Char('\n'), 0, 0);
-    std::fprintf(stderr, "pelmar: cannot open the display: %s\n", cause.toLocal8Bit().constData());
+    std::fprintf(stderr, "pelmar: %s\n", startUpFailure(cause.toStdString()).c_str());
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
 }
@@ -49,6 +51,39 @@ std::string applicationName(const MODULEDEFINITION& definition) {
 }
 
 } // namespace
+
+std::optional<std::string> platformPluginPackage(std::string_view plugin) {
+    // Debian 12 splits Qt's platform plugins over these packages.
+    static constexpr std::pair<std::string_view, std::string_view> packages[] = {
+        {"wayland", "qt6-wayland"},      {"wayland-egl", "qt6-wayland"}, {"xcb", "libqt6gui6"},
+        {"offscreen", "libqt6gui6"},     {"minimal", "libqt6gui6"},      {"linuxfb", "libqt6gui6"},
+        {"vkkhrdisplay", "libqt6gui6"},  {"vnc", "qt6-qpa-plugins"},     {"eglfs", "libqt6opengl6"},
+        {"minimalegl", "libqt6opengl6"},
+    };
+    for (const auto& [name, package] : packages) {
+        if (name == plugin) {
+            return std::string(package);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string startUpFailure(const std::string& cause) {
+    // Qt names a plugin it cannot find as: Could not find the Qt platform
+    // plugin "wayland" in "".
+    static const QRegularExpression missingPlugin(
+        QStringLiteral("Could not find the Qt platform plugin \"([^\"]+)\""));
+    const QRegularExpressionMatch match = missingPlugin.match(QString::fromStdString(cause));
+    if (!match.hasMatch()) {
+        return "cannot open the display: " + cause;
+    }
+    const std::string plugin = match.captured(1).toStdString();
+    std::string line = "the Qt platform plugin \"" + plugin + "\" is not installed";
+    if (const auto package = platformPluginPackage(plugin)) {
+        line += "; the Debian package " + *package + " provides it";
+    }
+    return line;
+}
 
 std::string missingDisplay() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");

@@ -33,6 +33,12 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
 }
 #endif
 
+// A Wayland compositor neither shows a client's own window icon nor tells a
+// client that its window was minimized, and no client can undo that.
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace
 
 IconPresenter::IconPresenter(HWND hWnd, QWidget& widget) : handle(hWnd), widget(widget) {
@@ -61,6 +67,15 @@ void IconPresenter::setTrayVisible(bool visible) {
     if (tray != nullptr) {
         tray->setVisible(visible && !lastSent.isNull());
     }
+}
+
+MinimizedPlace IconPresenter::minimizedPlace() const {
+    const UserState& state = userState();
+    if (!onWayland() && !state.pretendWayland) {
+        return MinimizedPlace::windowIcon;
+    }
+    const bool hasTray = state.pretendWayland ? state.pretendTray : tray != nullptr;
+    return hasTray ? MinimizedPlace::tray : MinimizedPlace::nowhere;
 }
 
 void IconPresenter::sendWindowIcon() {

@@ -1,5 +1,6 @@
 // Shows a minimized window's client area as its icon: the window's own icon
 // (taskbar, window list) and, where the desktop has one, a system tray icon.
+// On Wayland a window has no icon of its own, so the tray is the only place.
 #pragma once
 
 #include "windows.h"
@@ -15,6 +16,13 @@ class QWidget;
 
 namespace pelmar {
 
+// Where a minimized window is seen.
+enum class MinimizedPlace {
+    windowIcon, // the window manager shows the window's icon
+    tray,       // only the tray: the window itself is hidden
+    nowhere,    // neither: the window stays restored instead
+};
+
 class IconPresenter : public QObject {
 public:
     IconPresenter(HWND hWnd, QWidget& widget);
@@ -23,6 +31,7 @@ public:
     // Sends image as the icon, unless it is the image already shown.
     void present(const QImage& image);
     void setTrayVisible(bool visible);
+    MinimizedPlace minimizedPlace() const;
 
     int updates() const { return sentCount; }
     const QImage& shown() const { return lastSent; }

@@ -35,6 +35,11 @@ std::uint64_t timerDeadline(HWND hWnd, UINT id) {
     return timer != nullptr ? timer->deadline : 0;
 }
 
+void pretendWayland(bool withTray) {
+    userState().pretendWayland = true;
+    userState().pretendTray = withTray;
+}
+
 int iconUpdates(HWND hWnd) {
     const Window* window = findWindow(hWnd);
     return window != nullptr && window->icon != nullptr ? window->icon->updates() : 0;

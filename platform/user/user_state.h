@@ -93,6 +93,12 @@ struct UserState {
     int failingCreateWindow = 0;
     int registerClassCalls = 0;
     std::function<void(HWND, UINT, WPARAM, LPARAM)> defWindowProcObserver;
+    // A desktop for tests: Wayland, with or without a tray, whatever Qt's
+    // platform and tray are.
+    bool pretendWayland = false;
+    bool pretendTray = false;
+    // Whether the user was told that a minimized window cannot be seen here.
+    bool toldNoMinimizedPlace = false;
 };
 
 UserState& userState();

@@ -30,6 +30,10 @@ bool timerArmed(HWND hWnd, UINT id);
 // The clock reading at which the timer next comes due; 0 if there is none.
 std::uint64_t timerDeadline(HWND hWnd, UINT id);
 
+// Windows behave as on Wayland (no window icons, minimizing unseen), on a
+// desktop with or without a tray, until the next reset.
+void pretendWayland(bool withTray);
+
 // How often the window's icon was sent, and the image last sent.
 int iconUpdates(HWND hWnd);
 QImage shownIcon(HWND hWnd);

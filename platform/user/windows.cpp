@@ -13,12 +13,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace pelmar {
 
 namespace {
 
 constexpr QSize defaultClientSize{400, 300};
+// The restored window that stands in for an icon the desktop cannot show:
+// small, and large enough for the chart to be read.
+constexpr QSize standInClientSize{160, 120};
 
 // The system's own cursors and icons are known by their resource numbers.
 template <typename Handle> Handle stockHandle(LPCSTR id) {
@@ -82,7 +86,11 @@ void showWidget(Window& window) {
     WindowWidget& widget = *window.ownWidget;
     switch (window.state) {
     case ShowState::minimized:
-        widget.showMinimized();
+        if (window.icon->minimizedPlace() == MinimizedPlace::tray) {
+            widget.hide();
+        } else {
+            widget.showMinimized();
+        }
         break;
     case ShowState::maximized:
         widget.showMaximized();
@@ -92,6 +100,26 @@ void showWidget(Window& window) {
         break;
     }
     window.icon->setTrayVisible(true);
+}
+
+// Where a minimized window could not be seen at all, it stays restored, small
+// when it had never been shown, and the user is told why, once.
+ShowState stateThatCanBeSeen(Window& window, ShowState wanted) {
+    if (wanted != ShowState::minimized ||
+        window.icon->minimizedPlace() != MinimizedPlace::nowhere) {
+        return wanted;
+    }
+    UserState& state = userState();
+    if (!state.toldNoMinimizedPlace) {
+        state.toldNoMinimizedPlace = true;
+        std::fprintf(stderr, "pelmar: this Wayland desktop has no system tray and does not show "
+                             "minimized windows; the window stays restored\n");
+        std::fflush(stderr);
+    }
+    if (!window.ownWidget->isVisible()) {
+        window.ownWidget->resize(standInClientSize);
+    }
+    return ShowState::normal;
 }
 
 std::optional<ShowState> stateForCommand(INT nCmdShow, ShowState current) {
@@ -205,6 +233,9 @@ void resetUserState() {
     state.timers.clear();
     state.wakeTimer.reset();
     state.failingRegisterClass = 0;
+    state.pretendWayland = false;
+    state.pretendTray = false;
+    state.toldNoMinimizedPlace = false;
     state.failingCreateWindow = 0;
     state.registerClassCalls = 0;
     state.defWindowProcObserver = nullptr;
@@ -215,6 +246,7 @@ void showWindowState(HWND hWnd, ShowState state) {
     if (window == nullptr || window->ownWidget == nullptr) {
         return;
     }
+    state = stateThatCanBeSeen(*window, state);
     window->state = state;
     window->visible = true;
     const bool resized = fitSurface(*window);

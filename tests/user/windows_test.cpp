@@ -137,6 +137,59 @@ TEST_F(WindowsTest, RestoredOrResizedWindowIsErasedAtItsNextPaint) {
     EXPECT_EQ(clientRect(hWnd).right, 300);
 }
 
+struct DesktopRow {
+    const char* name;
+    bool wayland;
+    bool tray;
+    bool iconic; // what the program sees
+    bool shown;  // the widget is on the screen, restored
+    bool hidden; // the widget is not shown at all
+    int width;   // the client area
+    int height;
+    bool toldWhy; // one line on standard error
+};
+
+class MinimizedDesktopTest : public UserTest, public ::testing::WithParamInterface<DesktopRow> {};
+
+// A window created minimized, then restored and minimized again: where the
+// desktop can show neither its icon nor a tray icon, it stays restored.
+TEST_P(MinimizedDesktopTest, MinimizedWindowIsSeenSomewhere) {
+    const DesktopRow& row = GetParam();
+    if (row.wayland) {
+        pelmar::testing::pretendWayland(row.tray);
+    }
+    ::testing::internal::CaptureStderr();
+    HWND hWnd = makeWindow(WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
+    const QWidget* widget = pelmar::widgetOfWindow(hWnd);
+    const auto expectState = [&](const char* when) {
+        EXPECT_EQ(IsIconic(hWnd), row.iconic ? TRUE : FALSE) << when;
+        EXPECT_EQ(widget->isVisible() && !widget->isMinimized(), row.shown) << when;
+        EXPECT_EQ(!widget->isVisible(), row.hidden) << when;
+        const RECT rc = clientRect(hWnd);
+        EXPECT_EQ(rc.right, row.width) << when;
+        EXPECT_EQ(rc.bottom, row.height) << when;
+    };
+    expectState("created");
+    ShowWindow(hWnd, SW_RESTORE);
+    EXPECT_EQ(IsIconic(hWnd), FALSE);
+    EXPECT_TRUE(widget->isVisible());
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    expectState("minimized again");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, row.toldWhy ? "pelmar: this Wayland desktop has no system tray and does not "
+                                  "show minimized windows; the window stays restored\n"
+                                : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MinimizedDesktopTest,
+                         ::testing::Values(DesktopRow{"WindowManagerShowsTheIcon", false, false,
+                                                      true, false, false, 32, 32, false},
+                                           DesktopRow{"WaylandWithTray", true, true, true, false,
+                                                      true, 32, 32, false},
+                                           DesktopRow{"WaylandWithoutTray", true, false, false,
+                                                      true, false, 160, 120, true}),
+                         RowName());
+
 struct CommandRow {
     const char* name;
     DWORD style;
