@@ -1,12 +1,13 @@
 // The system readings of a Linux machine.
 #include "linux_readings.h"
 
+#include "kept_file.h"
+#include "process_count.h"
 #include "profile.h"
 #include "watched_files.h"
 
 #include <cerrno>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,47 +16,16 @@ namespace pelmar::linuxsys {
 
 namespace {
 
-bool isNumericName(const char* name) {
-    if (*name == '\0') {
-        return false;
-    }
-    for (; *name != '\0'; ++name) {
-        if (*name < '0' || *name > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isDirectory(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
 }
 
-// Whether an entry of an open directory is a directory, links followed. The
-// entry's own type answers without a stat where the file system gives it.
-bool isDirectoryEntry(DIR* directory, const dirent& entry) {
-    if (entry.d_type == DT_DIR) {
-        return true;
-    }
-    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK) {
-        return false;
-    }
-    struct stat status {};
-    return ::fstatat(::dirfd(directory), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
-}
-
-struct DirectoryCloser {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
-using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
-
 class LinuxReadings final : public SystemReadings {
 public:
     explicit LinuxReadings(LinuxOptions options)
-        : options_(std::move(options)), procRoot_(options_.procRoot.string()),
-          meminfoPath_((options_.procRoot / "meminfo").string()),
-          buddyinfoPath_((options_.procRoot / "buddyinfo").string()),
+        : options_(std::move(options)), meminfo_((options_.procRoot / "meminfo").string()),
+          buddyinfo_((options_.procRoot / "buddyinfo").string()), processes_(options_.procRoot),
           mountsPath_((options_.procRoot / "self" / "mounts").string()),
           systemIniWatch_(options_.fileSettleTime), mountWatch_(options_.fileSettleTime) {}
 
@@ -76,8 +46,7 @@ public:
     }
 
     std::uint64_t largestFreeBlockBytes() override {
-        const auto order =
-            readWholeFile(buddyinfoPath_, text_) ? largestFreeOrder(text_) : std::nullopt;
+        const auto order = buddyinfo_.read(text_) ? largestFreeOrder(text_) : std::nullopt;
         if (!order) {
             return availableMemoryBytes();
         }
@@ -92,20 +61,9 @@ public:
     }
 
     // The number of processes: one numeric folder per process in /proc.
-    // (sysinfo's "procs" counts threads, not processes.)
-    unsigned runningTasks() override {
-        unsigned count = 0;
-        if (const DirectoryHandle proc{::opendir(procRoot_.c_str())}) {
-            // A process that ends meanwhile is simply not counted.
-            while (const dirent* entry = ::readdir(proc.get())) {
-                if (isNumericName(entry->d_name) && isDirectoryEntry(proc.get(), *entry)) {
-                    ++count;
-                }
-            }
-        }
-        // This process is running, whatever /proc could tell.
-        return std::max(count, 1u);
-    }
+    // (sysinfo's "procs" counts threads, not processes.) This process is
+    // running, whatever /proc could tell.
+    unsigned runningTasks() override { return std::max(processes_.count().value_or(0), 1u); }
 
     std::optional<DiskClusters> diskFree(unsigned driveNumber) override {
         const auto directory = driveDirectory(driveNumber);
@@ -166,8 +124,7 @@ private:
     };
 
     std::uint64_t readAvailableMemory() {
-        const auto bytes =
-            readWholeFile(meminfoPath_, text_) ? parseMemAvailable(text_) : std::nullopt;
+        const auto bytes = meminfo_.read(text_) ? parseMemAvailable(text_) : std::nullopt;
         return bytes.value_or(0);
     }
 
@@ -232,9 +189,9 @@ private:
     }
 
     LinuxOptions options_;
-    std::string procRoot_;
-    std::string meminfoPath_;
-    std::string buddyinfoPath_;
+    KeptFile meminfo_;
+    KeptFile buddyinfo_;
+    ProcessCount processes_;
     std::string mountsPath_;
     std::string text_; // the buffer every text is read into
     std::optional<MemoryReading> lastMemory_;

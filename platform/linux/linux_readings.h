@@ -43,6 +43,26 @@ std::optional<std::uint64_t> parseMemAvailable(std::string_view meminfo);
 // A text whose zones hold no free block at all gives -1.
 std::optional<int> largestFreeOrder(std::string_view buddyinfo);
 
+// The two fields of a /proc/loadavg text that change whenever a task
+// (a process or a thread) is created or ends: how many tasks there are, and
+// the pid handed out last.
+struct TaskTotals {
+    std::uint64_t tasks = 0;
+    std::uint64_t lastPid = 0;
+
+    bool operator==(const TaskTotals&) const = default;
+};
+std::optional<TaskTotals> parseLoadavgTasks(std::string_view loadavg);
+
+// The "processes" line of a /proc/stat text: how many tasks were created
+// since boot.
+std::optional<std::uint64_t> parseForkCount(std::string_view stat);
+
+// How many pids the NSpid line of a /proc/PID/status text gives: one for a
+// process in the pid namespace of that /proc, more for one in a namespace
+// nested inside it; empty without a readable line.
+std::optional<unsigned> namespacePidCount(std::string_view status);
+
 struct MountEntry {
     std::string source;
     std::string target;

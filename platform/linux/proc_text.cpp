@@ -141,6 +141,54 @@ std::optional<int> largestFreeOrder(std::string_view buddyinfo) {
     return largest;
 }
 
+std::optional<TaskTotals> parseLoadavgTasks(std::string_view loadavg) {
+    // "0.20 0.18 0.12 1/80 11206": three load averages, running/total, the
+    // last pid.
+    for (int average = 0; average < 3; ++average) {
+        if (!nextField(loadavg)) {
+            return std::nullopt;
+        }
+    }
+    const auto running = nextNumber(loadavg);
+    if (!running || !loadavg.starts_with('/')) {
+        return std::nullopt;
+    }
+    loadavg.remove_prefix(1);
+    const auto tasks = nextNumber(loadavg);
+    const auto lastPid = tasks ? nextNumber(loadavg) : std::nullopt;
+    if (!lastPid) {
+        return std::nullopt;
+    }
+    return TaskTotals{*tasks, *lastPid};
+}
+
+std::optional<std::uint64_t> parseForkCount(std::string_view stat) {
+    constexpr std::string_view key = "processes ";
+    for (const auto line : lines(stat)) {
+        if (line.starts_with(key)) {
+            return leadingNumber(line.substr(key.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned> namespacePidCount(std::string_view status) {
+    constexpr std::string_view key = "NSpid:";
+    for (const auto line : lines(status)) {
+        if (!line.starts_with(key)) {
+            continue;
+        }
+        std::string_view pids = line.substr(key.size());
+        unsigned count = 0;
+        while (nextNumber(pids)) {
+            ++count;
+        }
+        skipBlanks(pids);
+        return pids.empty() && count > 0 ? std::optional<unsigned>(count) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::vector<MountEntry> parseMounts(std::string_view mounts) {
     std::vector<MountEntry> result;
     for (const auto line : lines(mounts)) {

@@ -6,6 +6,12 @@
 
 #include <set>
 
+namespace pelmar::linuxsys {
+void PrintTo(const TaskTotals& totals, std::ostream* os) {
+    *os << totals.tasks << " tasks, last pid " << totals.lastPid;
+}
+} // namespace pelmar::linuxsys
+
 namespace {
 
 using namespace pelmar::linuxsys;
@@ -72,6 +78,81 @@ INSTANTIATE_TEST_SUITE_P(
         BuddyRow{"NoZoneLines", "something else\n", std::nullopt},
         BuddyRow{"ZoneWithoutCounts", "Node 0, zone Normal\n", std::nullopt},
         BuddyRow{"Empty", "", std::nullopt}),
+    RowName());
+
+// --- /proc/loadavg, /proc/stat, NSpid ---------------------------------------
+
+struct LoadavgRow {
+    const char* name;
+    const char* text;
+    std::optional<TaskTotals> expected;
+};
+
+class LoadavgTasksTest : public testing::TestWithParam<LoadavgRow> {};
+
+TEST_P(LoadavgTasksTest, AreTheTaskTotalAndTheLastPid) {
+    EXPECT_EQ(parseLoadavgTasks(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loadavg, LoadavgTasksTest,
+    testing::Values(LoadavgRow{"Typical", "11.52 10.75 5.07 8/285 12082\n", TaskTotals{285, 12082}},
+                    LoadavgRow{"WithoutNewline", "0.00 0.01 0.05 1/80 1", TaskTotals{80, 1}},
+                    LoadavgRow{"LargeNumbers", "1.00 1.00 1.00 15/123456 4194303\n",
+                               TaskTotals{123456, 4194303}},
+                    LoadavgRow{"NoLastPid", "0.00 0.01 0.05 1/80\n", std::nullopt},
+                    LoadavgRow{"NoSlash", "0.00 0.01 0.05 80 12\n", std::nullopt},
+                    LoadavgRow{"TooFewAverages", "0.00 0.01 1/80 12\n", std::nullopt},
+                    LoadavgRow{"Empty", "", std::nullopt}),
+    RowName());
+
+struct ForkCountRow {
+    const char* name;
+    const char* text;
+    std::optional<std::uint64_t> expected;
+};
+
+class ForkCountTest : public testing::TestWithParam<ForkCountRow> {};
+
+TEST_P(ForkCountTest, IsTheProcessesLine) {
+    EXPECT_EQ(parseForkCount(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stat, ForkCountTest,
+    testing::Values(ForkCountRow{"Typical",
+                                 "cpu  10 0 5 100 0 0 0 0 0 0\ncpu0 10 0 5 100 0 0 0 0 0 0\n"
+                                 "ctxt 42\nbtime 1700000000\nprocesses 13301\n"
+                                 "procs_running 8\nprocs_blocked 0\n",
+                                 13301},
+                    ForkCountRow{"LastLineWithoutNewline", "ctxt 1\nprocesses 7", 7},
+                    ForkCountRow{"OnlyProcsLines", "procs_running 8\nprocs_blocked 0\n",
+                                 std::nullopt},
+                    ForkCountRow{"NotANumber", "processes many\n", std::nullopt},
+                    ForkCountRow{"Empty", "", std::nullopt}),
+    RowName());
+
+struct NamespacePidRow {
+    const char* name;
+    const char* text;
+    std::optional<unsigned> expected;
+};
+
+class NamespacePidTest : public testing::TestWithParam<NamespacePidRow> {};
+
+TEST_P(NamespacePidTest, CountsThePidsOfTheNSpidLine) {
+    EXPECT_EQ(namespacePidCount(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Status, NamespacePidTest,
+    testing::Values(NamespacePidRow{"OwnNamespace",
+                                    "Name:\tpelmar\nTgid:\t12084\nNSpid:\t12084\nNSpgid:\t1\n", 1},
+                    NamespacePidRow{"NestedNamespace", "NSpid:\t4567\t12\t1\n", 3},
+                    NamespacePidRow{"LastLineWithoutNewline", "Pid:\t9\nNSpid:\t9", 1},
+                    NamespacePidRow{"NoNSpidLine", "Name:\tpelmar\nPid:\t12084\n", std::nullopt},
+                    NamespacePidRow{"NoPids", "NSpid:\n", std::nullopt},
+                    NamespacePidRow{"NotAllNumbers", "NSpid:\t12 x\n", std::nullopt}),
     RowName());
 
 // --- /proc/self/mounts ----------------------------------------------------
