@@ -4,7 +4,15 @@
 
 #include "chart.h"
 #include "dialogs.h"
+#include "geometry.h"
+#include "readout.h"
 #include "settings.h"
+
+#include <shellapi.h>
+#include <string.h>
+
+/* The tip the tray item was last given. */
+static char szTrayTip[NOTIFYICON_TIP_SIZE];
 
 BOOL RegisterMainClass(HINSTANCE hInstance) {
     WNDCLASS wc;
@@ -28,6 +36,7 @@ BOOL CreateMainWindow(HINSTANCE hInstance) {
     HMENU hSysMenu;
 
     hInst = hInstance;
+    szTrayTip[0] = '\0'; /* the new window's tray item has no tip yet */
 
     hWnd = CreateWindow(MAIN_CLASS_NAME, MAIN_WINDOW_TITLE, WS_OVERLAPPEDWINDOW | WS_MINIMIZE,
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL,
@@ -63,11 +72,48 @@ static void RunDialog(HWND hWnd, LPCSTR lpszTemplate, FARPROC lpfnDialog) {
     FreeProcInstance(lpProc);
 }
 
+/* The readings as the tray item's tip, cut at a line the shell has room
+   for, and sent only when they say something new. */
+static void UpdateTrayTip(HWND hWnd) {
+    NOTIFYICONDATA nid;
+
+    CutAtLine(szReadout, nid.szTip, sizeof(nid.szTip));
+    if (strcmp(nid.szTip, szTrayTip) == 0)
+        return;
+    nid.cbSize = sizeof(nid);
+    nid.hWnd = hWnd;
+    nid.uID = 0;
+    nid.uFlags = NIF_TIP;
+    if (Shell_NotifyIcon(NIM_MODIFY, &nid))
+        strcpy(szTrayTip, nid.szTip);
+}
+
+/* The line of the axis under the pointer, or the whole text outside the
+   chart's outline. The sectors are those of the chart last drawn: one per
+   line of its text after the title. */
+static void ShowReadingAt(HWND hWnd, POINT pt) {
+    char szLine[READOUT_LINE_SIZE];
+    RECT rc;
+    WORD nAxes;
+    SHORT nAxis;
+
+    if (szReadout[0] == '\0')
+        return;
+    GetClientRect(hWnd, &rc);
+    nAxes = (WORD)(ReadoutLines(szReadout) - 1);
+    nAxis = AxisAtPoint(nAxes, rc.right, rc.bottom, pt);
+    if (nAxis >= 0 && ReadoutLine(szReadout, (WORD)(nAxis + 1), szLine, sizeof(szLine)))
+        ShowToolTip(hWnd, szLine);
+    else
+        ShowToolTip(hWnd, szReadout);
+}
+
 /* One sample: the timer is stopped while the chart is drawn, so the next
    tick comes sampleRate milliseconds after this one has finished. */
 static void SampleCycle(HWND hWnd) {
     KillTimer(hWnd, SAMPLE_TIMER);
     DrawChart(hWnd);
+    UpdateTrayTip(hWnd);
     SetTimer(hWnd, SAMPLE_TIMER, Settings.sampleRate, NULL);
     lastArmTick = GetTickCount();
     PostMessage(hWnd, WM_COMMAND, TICK_NOTICE, (LPARAM)lastArmTick);
@@ -77,6 +123,15 @@ LRESULT FAR PASCAL MAINWNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_TIMER:
         SampleCycle(hWnd);
+        return 0;
+
+    case WM_MOUSEMOVE:
+        if (!IsIconic(hWnd)) {
+            POINT pt;
+            pt.x = (INT)LOWORD(lParam);
+            pt.y = (INT)HIWORD(lParam);
+            ShowReadingAt(hWnd, pt);
+        }
         return 0;
 
     case WM_SYSCOMMAND:

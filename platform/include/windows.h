@@ -326,6 +326,11 @@ void WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 HCURSOR WINAPI LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName);
 HICON WINAPI LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
 
+// Shows lpszText as a tooltip at the pointer over hWnd, in place of the
+// tip shown before; it goes when the pointer leaves the window. NULL or ""
+// hides it. Lines are separated by '\n'.
+void WINAPI ShowToolTip(HWND hWnd, LPCSTR lpszText);
+
 HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
 BOOL WINAPI AppendMenu(HMENU hMenu, UINT wFlags, UINT wIDNewItem, LPCSTR lpNewItem);
 

@@ -44,7 +44,7 @@ bool onWayland() {
 IconPresenter::IconPresenter(HWND hWnd, QWidget& widget) : handle(hWnd), widget(widget) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray = std::make_unique<QSystemTrayIcon>();
-        tray->setToolTip(widget.windowTitle());
+        sendTrayTip();
         QObject::connect(
             tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
@@ -76,6 +76,18 @@ MinimizedPlace IconPresenter::minimizedPlace() const {
     }
     const bool hasTray = state.pretendWayland ? state.pretendTray : tray != nullptr;
     return hasTray ? MinimizedPlace::tray : MinimizedPlace::nowhere;
+}
+
+void IconPresenter::setTip(const QString& text) {
+    tipText = text;
+    ++tipCount;
+    sendTrayTip();
+}
+
+void IconPresenter::sendTrayTip() {
+    if (tray != nullptr) {
+        tray->setToolTip(tipText.isEmpty() ? widget.windowTitle() : tipText);
+    }
 }
 
 void IconPresenter::sendWindowIcon() {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -32,6 +33,12 @@ public:
     void present(const QImage& image);
     void setTrayVisible(bool visible);
     MinimizedPlace minimizedPlace() const;
+    // The tray icon's tooltip; empty for the window's title. Kept, so that
+    // a tray icon made again later says the same.
+    void setTip(const QString& text);
+
+    const QString& tip() const { return tipText; }
+    int tipUpdates() const { return tipCount; }
 
     int updates() const { return sentCount; }
     const QImage& shown() const { return lastSent; }
@@ -40,12 +47,15 @@ private:
     void sendWindowIcon();
     bool sendX11Icon();
     void sendTrayIcon();
+    void sendTrayTip();
     void trayActivated(int reason);
 
     HWND handle;
     QWidget& widget;
     QImage lastSent;
     int sentCount = 0;
+    QString tipText;
+    int tipCount = 0;
     std::vector<std::uint32_t> iconProperty; // reused: width, height, pixels
     std::unique_ptr<QSystemTrayIcon> tray;
 };

@@ -26,6 +26,20 @@ std::optional<MSG> PostedQueue::take(const MessageFilter& filter) {
     return msg;
 }
 
+void PostedQueue::postLatest(const MSG& msg) {
+    auto waiting = std::find_if(messages.begin(), messages.end(), [&](const MSG& other) {
+        return other.hwnd == msg.hwnd && other.message == msg.message;
+    });
+    if (waiting == messages.end()) {
+        messages.push_back(msg);
+        return;
+    }
+    waiting->wParam = msg.wParam;
+    waiting->lParam = msg.lParam;
+    waiting->time = msg.time;
+    waiting->pt = msg.pt;
+}
+
 void PostedQueue::forgetWindow(HWND hWnd) {
     std::erase_if(messages, [hWnd](const MSG& msg) { return msg.hwnd == hWnd; });
 }

@@ -23,6 +23,10 @@ struct MessageFilter {
 class PostedQueue {
 public:
     void post(const MSG& msg) { messages.push_back(msg); }
+    // Posts msg, or, while the same message for the same window still
+    // waits, gives that one msg's parameters: only the latest counts (the
+    // pointer's position).
+    void postLatest(const MSG& msg);
     // Takes the oldest message the filter accepts.
     std::optional<MSG> take(const MessageFilter& filter);
     // A destroyed window's messages can no longer be delivered.

@@ -200,7 +200,7 @@ void contextClick(HWND hWnd, LPARAM lParam) {
     QWidget* widget = window != nullptr ? window->widget() : nullptr;
     if (widget != nullptr) {
         const QPoint at(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
-        openSystemMenu(hWnd, widget->mapToGlobal(at));
+        openSystemMenu(hWnd, widget->mapToGlobal(logicalPoint(*widget, at)));
     }
 }
 
@@ -251,6 +251,19 @@ bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.wParam = wParam;
     msg.lParam = lParam;
     userState().posted.post(stamped(msg));
+    return true;
+}
+
+bool postLatestToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (findWindow(hWnd) == nullptr) {
+        return false;
+    }
+    MSG msg{};
+    msg.hwnd = hWnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    userState().posted.postLatest(stamped(msg));
     return true;
 }
 

@@ -50,6 +50,22 @@ QImage shownIcon(HWND hWnd) {
     return window != nullptr && window->icon != nullptr ? window->icon->shown() : QImage();
 }
 
+std::string trayTip(HWND hWnd) {
+    const Window* window = findWindow(hWnd);
+    return window != nullptr && window->icon != nullptr ? window->icon->tip().toStdString()
+                                                        : std::string();
+}
+
+int trayTipUpdates(HWND hWnd) {
+    const Window* window = findWindow(hWnd);
+    return window != nullptr && window->icon != nullptr ? window->icon->tipUpdates() : 0;
+}
+
+std::string windowToolTip(HWND hWnd) {
+    const Window* window = findWindow(hWnd);
+    return window != nullptr ? window->toolTip.toStdString() : std::string();
+}
+
 std::vector<SystemMenuItem> systemMenuItems(HWND hWnd) {
     const Window* window = findWindow(hWnd);
     if (window == nullptr || window->systemMenu == nullptr) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -71,6 +72,7 @@ struct Window {
     HDC paintDc = nullptr; // between BeginPaint and EndPaint
     std::unique_ptr<SystemMenu> systemMenu;
     std::unique_ptr<IconPresenter> icon;
+    QString toolTip; // what ShowToolTip shows over the window, empty for none
 
     QWidget* widget() const;
 };
@@ -113,6 +115,13 @@ void resetUserState();
 // The layer's own sending and posting, without the door's guards.
 LRESULT sendToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts, or updates the same message still waiting for the window.
+bool postLatestToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The pointer in the window's client coordinates, which are device pixels,
+// from Qt's logical position in the widget; and back.
+QPoint clientPoint(const QWidget& widget, QPointF logical);
+QPoint logicalPoint(const QWidget& widget, QPoint client);
 
 // Window state changes (windows.cpp), called from the API and from the
 // widget when the window system changed something.

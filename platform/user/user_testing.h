@@ -38,6 +38,12 @@ void pretendWayland(bool withTray);
 int iconUpdates(HWND hWnd);
 QImage shownIcon(HWND hWnd);
 
+// The tip of the window's tray item, and how often it was set.
+std::string trayTip(HWND hWnd);
+int trayTipUpdates(HWND hWnd);
+// What ShowToolTip shows over the window now; empty for nothing.
+std::string windowToolTip(HWND hWnd);
+
 struct SystemMenuItem {
     UINT id = 0;
     std::string text;

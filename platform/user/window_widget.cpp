@@ -23,12 +23,26 @@ ShowState showStateOf(Qt::WindowStates states) {
     return ShowState::normal;
 }
 
+LPARAM pointParameter(QPoint p) {
+    return MAKELONG(p.x(), p.y());
+}
+
 } // namespace
+
+QPoint clientPoint(const QWidget& widget, QPointF logical) {
+    return (logical * widget.devicePixelRatioF()).toPoint();
+}
+
+QPoint logicalPoint(const QWidget& widget, QPoint client) {
+    return (QPointF(client) / widget.devicePixelRatioF()).toPoint();
+}
 
 WindowWidget::WindowWidget(HWND hWnd) : handle(hWnd) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    // Moves without a button held reach the window procedure too.
+    setMouseTracking(true);
 }
 
 bool WindowWidget::event(QEvent* event) {
@@ -96,12 +110,18 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
 
 void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        const QPoint at = event->position().toPoint();
-        postToQueue(handle, WM_RBUTTONUP, 0, MAKELONG(at.x(), at.y()));
+        postToQueue(handle, WM_RBUTTONUP, 0, pointParameter(clientPoint(*this, event->position())));
         event->accept();
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
+    // As with the system's own mouse moves, only the latest position waits.
+    postLatestToQueue(handle, WM_MOUSEMOVE, 0,
+                      pointParameter(clientPoint(*this, event->position())));
+    event->accept();
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* event) {

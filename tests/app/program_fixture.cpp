@@ -1,5 +1,6 @@
 #include "program_fixture.h"
 
+#include "readout.h"
 #include "user_module.h"
 #include "user_testing.h"
 
@@ -13,6 +14,7 @@ void forgetGlobals() {
     greenBrush = NULL;
     yellowBrush = NULL;
     lastArmTick = 0;
+    szReadout[0] = '\0';
     seenWindow = NULL;
 }
 

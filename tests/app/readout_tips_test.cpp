@@ -1,0 +1,132 @@
+// The readings as tips: the tray item's tip after each tick, sent only when
+// it changed, and the line of the axis under the pointer in the restored
+// window.
+#include "program_fixture.h"
+
+#include "readout.h"
+#include "test_rows.h"
+#include "user_testing.h"
+#include "user_windows.h"
+
+#include <QWidget>
+
+#include <string>
+
+namespace {
+
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
+using pelmar::testing::trayTip;
+using pelmar::testing::trayTipUpdates;
+using pelmar::testing::windowToolTip;
+
+using ReadoutTipTest = ProgramTest;
+
+// The default settings: 1024 kB for memory and block, a second's interval,
+// one drive, 50 tasks counted as full.
+const std::string firstTip = "Pelmar Graph\n"
+                             "Free memory: 200% or more of 1024 kB, plenty\n"
+                             "Largest block: 100% or more of 1024 kB, plenty\n"
+                             "Timer: on time, plenty\n"
+                             "Disk probe: fast, under 300 ms, plenty\n"
+                             "Tasks: 20 running, 50 counted as full (30 left), low\n"
+                             "C: 50% free, getting low";
+
+TEST_F(ReadoutTipTest, TheTrayTipIsTheReadoutSentOnlyWhenItChanged) {
+    readings->drives[3] = pelmar::DiskClusters{8, 5000, 512, 10000};
+    HWND hWnd = startFirstInstance();
+    std::vector<std::string> tips;
+    std::vector<int> updates;
+    int ticks = 0;
+    runUntilTicks(4, [&](const MSG& msg) {
+        if (msg.message != WM_COMMAND || msg.wParam != TICK_NOTICE) {
+            return;
+        }
+        tips.push_back(trayTip(hWnd));
+        updates.push_back(trayTipUpdates(hWnd));
+        if (++ticks == 2) {
+            readings->drives[3].availableClusters = 1000; // the drive fills
+        }
+    });
+    ASSERT_EQ(tips.size(), 4u);
+    EXPECT_EQ(tips[0], firstTip);
+    EXPECT_EQ(updates, (std::vector<int>{1, 1, 2, 2})) << "sent at the first tick and the change";
+    EXPECT_EQ(tips[2], firstTip.substr(0, firstTip.rfind('\n')) + "\nC: 10% free, low");
+}
+
+struct PointerRow {
+    std::string name;
+    INT x, y; // in the 400 x 300 client area of the restored window
+    int line; // of the readout: 1 is axis 0; -1 the whole text
+};
+
+class PointerTipTest : public ProgramTest, public ::testing::WithParamInterface<PointerRow> {};
+
+// Six axes on 400 x 300: axis 1 holds 3 o'clock, axis 2 twelve, axis 4
+// nine, axis 0 the lower right; the corners are outside the outline.
+TEST_P(PointerTipTest, ShowsTheLineOfTheAxisUnderThePointer) {
+    readings->drives[3] = pelmar::DiskClusters{8, 5000, 512, 10000};
+    HWND hWnd = startFirstInstance();
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    RECT rc{};
+    std::string shown;
+    runUntilTicks(1, [&](const MSG& msg) {
+        if (msg.message == WM_COMMAND && msg.wParam == TICK_NOTICE) {
+            GetClientRect(hWnd, &rc);
+            SendMessage(hWnd, WM_MOUSEMOVE, 0, MAKELONG(GetParam().x, GetParam().y));
+            shown = windowToolTip(hWnd);
+        }
+    });
+    ASSERT_EQ(rc.right, 400);
+    ASSERT_EQ(rc.bottom, 300);
+    std::string expected = szReadout;
+    if (GetParam().line >= 0) {
+        char szLine[READOUT_LINE_SIZE];
+        ASSERT_TRUE(
+            ReadoutLine(szReadout, static_cast<WORD>(GetParam().line), szLine, sizeof(szLine)));
+        expected = szLine;
+    }
+    EXPECT_EQ(shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sectors, PointerTipTest,
+                         ::testing::Values(PointerRow{"LowerRightIsFreeMemory", 260, 250, 1},
+                                           PointerRow{"ThreeOClockIsLargestBlock", 330, 150, 2},
+                                           PointerRow{"TwelveIsTimer", 200, 40, 3},
+                                           PointerRow{"NineIsTasks", 70, 150, 5},
+                                           PointerRow{"TopLeftCornerIsEverything", 3, 3, -1},
+                                           PointerRow{"BottomRightCorner", 397, 297, -1}),
+                         RowName{});
+
+TEST_F(ReadoutTipTest, TheLinesAreTheReadoutsOwn) {
+    // The rows above pick lines out of the text; these are the lines.
+    readings->drives[3] = pelmar::DiskClusters{8, 5000, 512, 10000};
+    startFirstInstance();
+    runUntilTicks(1);
+    EXPECT_EQ(std::string(szReadout), firstTip);
+}
+
+TEST_F(ReadoutTipTest, TheIconShowsNoPointerTip) {
+    HWND hWnd = startFirstInstance();
+    runUntilTicks(1, [&](const MSG& msg) {
+        if (msg.message == WM_COMMAND && msg.wParam == TICK_NOTICE) {
+            ASSERT_EQ(IsIconic(hWnd), TRUE);
+            SendMessage(hWnd, WM_MOUSEMOVE, 0, MAKELONG(16, 16));
+            EXPECT_EQ(windowToolTip(hWnd), "");
+        }
+    });
+}
+
+TEST_F(ReadoutTipTest, TheWindowTitleStays) {
+    HWND hWnd = startFirstInstance();
+    std::vector<std::string> titles;
+    runUntilTicks(2, [&](const MSG& msg) {
+        if (msg.message == WM_COMMAND && msg.wParam == TICK_NOTICE) {
+            titles.push_back(pelmar::widgetOfWindow(hWnd)->windowTitle().toStdString());
+        }
+    });
+    EXPECT_EQ(titles, (std::vector<std::string>{"Pelmar Graph", "Pelmar Graph"}));
+    EXPECT_NE(trayTip(hWnd), "Pelmar Graph");
+}
+
+} // namespace
