@@ -79,16 +79,22 @@ public:
     }
 
     int createFile(const std::string& path) override {
+        // Opened without truncating: whatever is there is looked at first.
         // Never through a symbolic link; O_NONBLOCK so that a FIFO without a
-        // reader fails at once instead of blocking, and only a regular file
-        // is kept.
-        const int fd = ::open(
-            path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        // reader fails at once instead of blocking.
+        const int fd =
+            ::open(path.c_str(),
+                   O_CREAT | O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
         if (fd < 0) {
             return -1;
         }
+        // Only a file that is nobody else's is emptied: a regular file with
+        // no other name (a hard link would carry the writes to another file)
+        // that this user owns.
         struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool ours = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                          status.st_nlink == 1 && status.st_uid == ::geteuid();
+        if (!ours || ::ftruncate(fd, 0) != 0) {
             ::close(fd);
             return -1;
         }

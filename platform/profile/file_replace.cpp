@@ -1,11 +1,18 @@
 #include "file_replace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -14,9 +21,136 @@ namespace pelmar {
 namespace {
 
 std::optional<FileFault> injectedFault;
+LockWaiter lockWaiter;
 
 std::error_code lastError() {
     return {errno, std::generic_category()};
+}
+
+void waitBetweenTries(std::chrono::milliseconds step) {
+    if (lockWaiter) {
+        lockWaiter(step);
+    } else {
+        std::this_thread::sleep_for(step);
+    }
+}
+
+// A wait for a held lock. The wait blocks in flock on a thread of its own,
+// where the kernel queues it with the other waiters as any blocking writer
+// is queued, while the caller sleeps in steps and may give up at its
+// deadline. A wait given up on stays blocked until the lock comes free, then
+// drops the lock at once.
+struct LockWait {
+    std::mutex mutex;
+    bool done = false;      // flock returned
+    bool abandoned = false; // the caller gave up waiting
+    std::error_code error;
+    UniqueFd fd;
+};
+
+// The waits given up on that are still blocked, by lock file.
+std::mutex outstandingMutex;
+std::map<fs::path, std::shared_ptr<LockWait>> outstandingWaits;
+
+bool isWaitOutstanding(const fs::path& lockFile) {
+    const std::lock_guard guard(outstandingMutex);
+    return outstandingWaits.contains(lockFile);
+}
+
+void forgetWait(const fs::path& lockFile, const std::shared_ptr<LockWait>& wait) {
+    const std::lock_guard guard(outstandingMutex);
+    const auto found = outstandingWaits.find(lockFile);
+    if (found != outstandingWaits.end() && found->second == wait) {
+        outstandingWaits.erase(found);
+    }
+}
+
+void blockForLock(const fs::path& lockFile, const std::shared_ptr<LockWait>& wait, int fd) {
+    int result = 0;
+    while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    const std::error_code error = result == 0 ? std::error_code{} : lastError();
+    bool abandoned = false;
+    {
+        const std::lock_guard guard(wait->mutex);
+        wait->done = true;
+        wait->error = error;
+        abandoned = wait->abandoned;
+        if (abandoned) {
+            wait->fd.close(); // releases the lock nobody waits for any more
+        }
+    }
+    if (abandoned) {
+        forgetWait(lockFile, wait);
+    }
+}
+
+// Tries a held lock again a few times, a step apart.
+bool retryBriefly(int fd, std::error_code& ec) {
+    constexpr int kTries = 2;
+    for (int i = 0; i < kTries; ++i) {
+        waitBetweenTries(FileLock::step);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ec.clear();
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ec = lastError();
+            return false;
+        }
+    }
+    ec = std::make_error_code(std::errc::resource_unavailable_try_again);
+    return false;
+}
+
+std::optional<UniqueFd> waitForLock(const fs::path& lockFile, UniqueFd fd,
+                                    std::chrono::milliseconds patience, std::error_code& ec) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + patience;
+    auto wait = std::make_shared<LockWait>();
+    const int raw = fd.get();
+    wait->fd = std::move(fd);
+    {
+        // Listed before the thread starts, so that a wait given up on is
+        // always found until its thread has forgotten it.
+        const std::lock_guard guard(outstandingMutex);
+        outstandingWaits[lockFile] = wait;
+    }
+    std::thread(blockForLock, lockFile, wait, raw).detach();
+    for (;;) {
+        {
+            const std::lock_guard guard(wait->mutex);
+            const bool late = Clock::now() >= deadline;
+            if (wait->done || late) {
+                if (!wait->done) {
+                    wait->abandoned = true;
+                    ec = std::make_error_code(std::errc::resource_unavailable_try_again);
+                    return std::nullopt;
+                }
+                forgetWait(lockFile, wait);
+                if (wait->error) {
+                    ec = wait->error;
+                    return std::nullopt;
+                }
+                ec.clear();
+                return std::move(wait->fd);
+            }
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        waitBetweenTries(std::clamp(left, std::chrono::milliseconds(1), FileLock::step));
+    }
+}
+
+// The names mkostemp makes of a pattern: the prefix, then six letters or
+// digits.
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+    constexpr std::size_t kRandomPart = 6;
+    if (name.size() != prefix.size() + kRandomPart || !name.starts_with(prefix)) {
+        return false;
+    }
+    return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 std::error_code injected(FileStep step) {
@@ -106,7 +240,27 @@ fs::path directoryOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
+FileIdentity identityFrom(const struct stat& status) {
+    FileIdentity identity;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modifiedSeconds = status.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    identity.changedSeconds = status.st_ctim.tv_sec;
+    identity.changedNanoseconds = status.st_ctim.tv_nsec;
+    return identity;
+}
+
 } // namespace
+
+std::optional<FileIdentity> identityOf(const fs::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return identityFrom(status);
+}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
@@ -136,20 +290,90 @@ std::error_code UniqueFd::close() {
     return result == 0 ? std::error_code{} : lastError();
 }
 
-std::optional<FileLock> FileLock::acquire(const fs::path& lockFile, std::error_code& ec) {
-    UniqueFd fd(::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+void setLockWaiter(LockWaiter waiter) {
+    lockWaiter = std::move(waiter);
+}
+
+std::optional<FileLock> FileLock::acquire(const fs::path& lockFile,
+                                          std::chrono::milliseconds patience, std::error_code& ec) {
+    // O_NONBLOCK: a FIFO in the lock file's place must not hang the writer.
+    UniqueFd fd(::open(lockFile.c_str(),
+                       O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
     if (!fd) {
         ec = lastError();
         return std::nullopt;
     }
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ec = lastError();
-            return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        ec = lastError();
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    int result = 0;
+    while ((result = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) {
+        ec.clear();
+        return FileLock(std::move(fd));
+    }
+    if (errno != EWOULDBLOCK) {
+        ec = lastError();
+        return std::nullopt;
+    }
+    // A wait given up on earlier is still blocked: the holder is stuck, and
+    // this writer gives it only a few more tries (enough for the lock that
+    // was just let go, which the earlier wait drops at once).
+    if (isWaitOutstanding(lockFile)) {
+        if (retryBriefly(fd.get(), ec)) {
+            return FileLock(std::move(fd));
+        }
+        return std::nullopt;
+    }
+    if (patience <= patience.zero()) {
+        ec = std::make_error_code(std::errc::resource_unavailable_try_again);
+        return std::nullopt;
+    }
+    auto taken = waitForLock(lockFile, std::move(fd), patience, ec);
+    if (!taken) {
+        return std::nullopt;
+    }
+    return FileLock(std::move(*taken));
+}
+
+void removeStaleTemporaries(const fs::path& target) {
+    const fs::path dir = directoryOf(target);
+    const std::string prefix = "." + target.filename().string() + ".";
+    UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd) {
+        return;
+    }
+    // The listing gets a descriptor of its own, so that the names are
+    // looked at and removed relative to dirFd, the folder that was opened.
+    const int listed = ::dup(dirFd.get());
+    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (listing == nullptr) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isTemporaryName(entry->d_name, prefix)) {
+            stale.emplace_back(entry->d_name);
         }
     }
-    ec.clear();
-    return FileLock(std::move(fd));
+    ::closedir(listing);
+    for (const auto& name : stale) {
+        struct stat status {};
+        if (::fstatat(dirFd.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode)) {
+            ::unlinkat(dirFd.get(), name.c_str(), 0);
+        }
+    }
 }
 
 std::optional<ExistingFile> readExistingFile(const fs::path& file, std::error_code& ec) {
@@ -172,6 +396,10 @@ std::optional<ExistingFile> readExistingFile(const fs::path& file, std::error_co
     ExistingFile existing;
     existing.attributes.mode = status.st_mode & 07777;
     existing.attributes.owner = FileOwner{status.st_uid, status.st_gid};
+    existing.identity = identityFrom(status);
+    // One allocation for the usual case of a file that does not grow while
+    // it is read.
+    existing.text.reserve(static_cast<std::size_t>(status.st_size));
     if ((ec = readAll(fd.get(), existing.text))) {
         return std::nullopt;
     }

@@ -4,7 +4,9 @@
 // a mixture, and a failed write leaves the old file as it was.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +36,27 @@ private:
     int fd_ = -1;
 };
 
+// How a writer spends the time between two tries of a lock that is held.
+// The default sleeps for the step; the message loop installs one that keeps
+// the task's timers running meanwhile. Null puts the default back.
+using LockWaiter = std::function<void(std::chrono::milliseconds step)>;
+void setLockWaiter(LockWaiter waiter);
+
 // An exclusive lock on a lock file, held for the life of the object.
 class FileLock {
 public:
-    // Waits (sleeping, not spinning) until the lock is free; creates the lock
-    // file, readable by its owner only, when there is none yet.
+    // The time between two tries of a held lock.
+    static constexpr std::chrono::milliseconds step{10};
+
+    // Takes the lock, waiting while another process holds it for at most
+    // patience (the caller sleeps in steps meanwhile, through the lock
+    // waiter); then fails with resource_unavailable_try_again. While a wait
+    // that gave up is still blocked on the same lock file, the lock is only
+    // tried a few times, a step apart. Creates the lock file, readable by its owner
+    // only, when there is none yet. A lock file that is not a regular file
+    // (a FIFO, a directory, a symbolic link) is refused without waiting.
     static std::optional<FileLock> acquire(const std::filesystem::path& lockFile,
-                                           std::error_code& ec);
+                                           std::chrono::milliseconds patience, std::error_code& ec);
 
 private:
     explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
@@ -58,9 +74,28 @@ struct FileAttributes {
     std::optional<FileOwner> owner;
 };
 
+// What tells one version of a file from another: a replacement is a new
+// inode, an edit in place changes the size or the times.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    long long changedSeconds = 0;
+    long changedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path names, links followed; nullopt when it
+// cannot be looked at.
+std::optional<FileIdentity> identityOf(const std::filesystem::path& file);
+
 struct ExistingFile {
     std::string text;
     FileAttributes attributes;
+    FileIdentity identity; // of the file as it was read
 };
 
 // The contents and attributes of a regular file. A missing file gives
@@ -79,6 +114,12 @@ std::error_code makeDirectories(const std::filesystem::path& dir);
 // Fails for a file that must not be changed: one without any write
 // permission (the read-only attribute) or one this process may not write.
 std::error_code checkWritable(const std::filesystem::path& file, const FileAttributes& attributes);
+
+// Removes the temporary files that writers of target left when they died
+// before renaming them into place: the regular files in target's folder whose
+// names follow the pattern replaceFile gives them. Only safe while holding the
+// lock every writer of target takes, when no other writer can be at work.
+void removeStaleTemporaries(const std::filesystem::path& target);
 
 // Replaces target with a file holding text: written to a new temporary file
 // next to it, flushed to the disk, given the attributes and renamed over

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace pelmar::ini {
 
@@ -23,6 +24,12 @@ char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string lowerName(std::string_view name) {
+    std::string lower(trim(name));
+    std::ranges::transform(lower, lower.begin(), lowerAscii);
+    return lower;
+}
+
 // Profile names compare like the system's: ASCII letters without regard to
 // case, blanks around the name ignored.
 bool sameName(std::string_view a, std::string_view b) {
@@ -32,41 +39,48 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 // One line of the file: its text and the ending it had ("\n", "\r\n", or
-// nothing for a last line without one), so that it can be written back as
-// it was.
+// nothing for a last line without one), both views into the file's text.
 struct Line {
-    std::string text;
-    std::string ending;
+    std::string_view text;
+    std::string_view ending;
+
+    std::size_t size() const { return text.size() + ending.size(); }
 };
 
-std::vector<Line> splitLines(std::string_view text) {
-    std::vector<Line> lines;
-    while (!text.empty()) {
-        const auto newline = text.find('\n');
-        if (newline == std::string_view::npos) {
-            lines.push_back({std::string(text), {}});
-            break;
-        }
-        const bool crlf = newline > 0 && text[newline - 1] == '\r';
-        const auto length = crlf ? newline - 1 : newline;
-        lines.push_back({std::string(text.substr(0, length)), crlf ? "\r\n" : "\n"});
-        text.remove_prefix(newline + 1);
-    }
-    return lines;
-}
+// The lines of a text one after the other, without copying any of them.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : rest_(text) {}
 
-std::string joinLines(const std::vector<Line>& lines) {
-    std::string out;
-    for (const auto& line : lines) {
-        out += line.text;
-        out += line.ending;
+    std::optional<Line> next() {
+        if (rest_.empty()) {
+            return std::nullopt;
+        }
+        const auto newline = rest_.find('\n');
+        if (newline == std::string_view::npos) {
+            const Line last{rest_, {}};
+            rest_ = {};
+            return last;
+        }
+        const bool crlf = newline > 0 && rest_[newline - 1] == '\r';
+        const auto length = crlf ? newline - 1 : newline;
+        const Line line{rest_.substr(0, length), rest_.substr(length, newline + 1 - length)};
+        rest_.remove_prefix(newline + 1);
+        return line;
     }
-    return out;
+
+private:
+    std::string_view rest_;
+};
+
+void append(std::string& out, const Line& line) {
+    out += line.text;
+    out += line.ending;
 }
 
 // The ending new lines get: the one the file already uses, judged by its
 // first line break.
-std::string lineEndingOf(std::string_view text) {
+std::string_view lineEndingOf(std::string_view text) {
     const auto newline = text.find('\n');
     if (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') {
         return "\r\n";
@@ -112,58 +126,85 @@ Parsed parseLine(std::string_view line) {
 }
 
 // Walks the lines, telling for each whether it lies inside a section called
-// section (headers themselves count as outside).
+// section (headers themselves count as outside). The walk stops early when
+// visit returns false.
 template <typename Visit>
-void forEachLine(const std::vector<Line>& lines, std::string_view section, Visit visit) {
+void forEachLine(std::string_view text, std::string_view section, Visit visit) {
     bool inside = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Parsed parsed = parseLine(lines[i].text);
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        const Parsed parsed = parseLine(line->text);
         if (parsed.kind == Kind::section) {
             inside = sameName(parsed.name, section);
-            visit(i, parsed, false);
-        } else {
-            visit(i, parsed, inside);
+        }
+        if (!visit(*line, parsed, inside && parsed.kind != Kind::section)) {
+            return;
         }
     }
 }
 
-std::optional<std::size_t> firstKeyLine(const std::vector<Line>& lines, std::string_view section,
-                                        std::string_view key) {
-    std::optional<std::size_t> found;
-    forEachLine(lines, section, [&](std::size_t i, const Parsed& parsed, bool inside) {
-        if (!found && inside && parsed.kind == Kind::key && sameName(parsed.name, key)) {
-            found = i;
-        }
-    });
-    return found;
-}
-
-std::optional<std::size_t> firstHeader(const std::vector<Line>& lines, std::string_view section) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Parsed parsed = parseLine(lines[i].text);
-        if (parsed.kind == Kind::section && sameName(parsed.name, section)) {
-            return i;
+// The first line for key among lines that all lie inside the section.
+std::optional<Line> firstKeyLineOf(std::string_view body, std::string_view key) {
+    LineReader reader(body);
+    while (const auto line = reader.next()) {
+        const Parsed parsed = parseLine(line->text);
+        if (parsed.kind == Kind::key && sameName(parsed.name, key)) {
+            return line;
         }
     }
     return std::nullopt;
 }
 
-// Where a new key of the section starting at header goes: after the
-// section's last key line, so that blank lines and comments that lead into
-// the next section stay where they are; right after the header if it has no
-// keys yet.
-std::size_t insertionPoint(const std::vector<Line>& lines, std::size_t header) {
-    std::size_t after = header;
-    for (std::size_t i = header + 1; i < lines.size(); ++i) {
-        const Parsed parsed = parseLine(lines[i].text);
+// Where withValue changes the file: the first line for the key, or else the
+// place after the last key line of the first section called section (or
+// after its header when it has no keys yet), so that blank lines and comments
+// that lead into the next section stay where they are.
+struct EditPoint {
+    std::optional<Line> keyLine;
+    std::optional<Line> insertAfter;
+};
+
+EditPoint editPointOf(std::string_view text, std::string_view section, std::string_view key) {
+    EditPoint point;
+    bool inFirstSection = false;
+    bool firstSectionDone = false;
+    forEachLine(text, section, [&](const Line& line, const Parsed& parsed, bool inside) {
         if (parsed.kind == Kind::section) {
-            break;
+            if (inFirstSection) {
+                inFirstSection = false;
+                firstSectionDone = true;
+            }
+            if (!firstSectionDone && !point.insertAfter && sameName(parsed.name, section)) {
+                inFirstSection = true;
+                point.insertAfter = line;
+            }
+            return true;
         }
-        if (parsed.kind == Kind::key) {
-            after = i;
+        if (inside && parsed.kind == Kind::key) {
+            if (sameName(parsed.name, key)) {
+                point.keyLine = line;
+                return false;
+            }
+            if (inFirstSection) {
+                point.insertAfter = line;
+            }
         }
+        return true;
+    });
+    return point;
+}
+
+std::optional<Line> lastLineOf(std::string_view text) {
+    std::optional<Line> last;
+    LineReader reader(text);
+    while (const auto line = reader.next()) {
+        last = line;
     }
-    return after + 1;
+    return last;
+}
+
+std::size_t offsetOf(std::string_view text, std::string_view part) {
+    return static_cast<std::size_t>(part.data() - text.data());
 }
 
 std::string keyLine(std::string_view key, std::string_view value) {
@@ -171,24 +212,6 @@ std::string keyLine(std::string_view key, std::string_view value) {
     line += '=';
     line += trim(value);
     return line;
-}
-
-void insertLine(std::vector<Line>& lines, std::size_t at, std::string text,
-                const std::string& ending) {
-    // The line before the new one may be a last line without an ending.
-    if (at > 0 && lines[at - 1].ending.empty()) {
-        lines[at - 1].ending = ending;
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), ending});
-}
-
-void appendSection(std::vector<Line>& lines, std::string_view section, std::string key,
-                   const std::string& ending) {
-    if (!lines.empty() && parseLine(lines.back().text).kind != Kind::blank) {
-        insertLine(lines, lines.size(), {}, ending);
-    }
-    insertLine(lines, lines.size(), "[" + std::string(trim(section)) + "]", ending);
-    insertLine(lines, lines.size(), std::move(key), ending);
 }
 
 bool hasNoLineBreak(std::string_view s) {
@@ -204,8 +227,11 @@ bool isWritableSection(std::string_view section) {
 
 bool isWritableKey(std::string_view key) {
     const auto name = trim(key);
+    // The reader drops a byte-order mark at the start of a line, and a key
+    // line starts with the key: a key that starts with one would never be
+    // found again.
     return !name.empty() && hasNoLineBreak(key) && key.find('=') == std::string_view::npos &&
-           name.front() != ';' && name.front() != '[';
+           name.front() != ';' && name.front() != '[' && !name.starts_with(kByteOrderMark);
 }
 
 bool isWritableValue(std::string_view value) {
@@ -214,70 +240,123 @@ bool isWritableValue(std::string_view value) {
 
 std::optional<std::string> findValue(std::string_view text, std::string_view section,
                                      std::string_view key) {
-    const auto lines = splitLines(text);
-    const auto index = firstKeyLine(lines, section, key);
-    if (!index) {
+    std::optional<std::string> value;
+    forEachLine(text, section, [&](const Line&, const Parsed& parsed, bool inside) {
+        if (inside && parsed.kind == Kind::key && sameName(parsed.name, key)) {
+            value = std::string(parsed.value);
+            return false;
+        }
+        return true;
+    });
+    return value;
+}
+
+std::optional<std::string> sectionBody(std::string_view text, std::string_view section) {
+    std::optional<std::string> body;
+    forEachLine(text, section, [&](const Line& line, const Parsed& parsed, bool inside) {
+        if (parsed.kind == Kind::section && sameName(parsed.name, section) && !body) {
+            body.emplace();
+        }
+        if (inside) {
+            append(*body, line);
+        }
+        return true;
+    });
+    return body;
+}
+
+std::optional<std::string> findValueInBody(std::string_view body, std::string_view key) {
+    const auto line = firstKeyLineOf(body, key);
+    if (!line) {
         return std::nullopt;
     }
-    return std::string(parseLine(lines[*index].text).value);
+    return std::string(parseLine(line->text).value);
 }
 
 std::optional<std::vector<Entry>> sectionEntries(std::string_view text, std::string_view section) {
-    const auto lines = splitLines(text);
-    if (!firstHeader(lines, section)) {
+    const auto body = sectionBody(text, section);
+    if (!body) {
         return std::nullopt;
     }
     std::vector<Entry> entries;
-    forEachLine(lines, section, [&](std::size_t, const Parsed& parsed, bool inside) {
-        if (!inside || parsed.kind != Kind::key) {
-            return;
-        }
-        const bool seen = std::ranges::any_of(
-            entries, [&](const Entry& entry) { return sameName(entry.key, parsed.name); });
-        if (!seen) {
+    std::unordered_set<std::string> seen;
+    LineReader reader(*body);
+    while (const auto line = reader.next()) {
+        const Parsed parsed = parseLine(line->text);
+        if (parsed.kind == Kind::key && seen.insert(lowerName(parsed.name)).second) {
             entries.push_back({std::string(parsed.name), std::string(parsed.value)});
         }
-    });
+    }
     return entries;
 }
 
 std::string withValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value) {
-    auto lines = splitLines(text);
     const auto ending = lineEndingOf(text);
-    if (const auto index = firstKeyLine(lines, section, key)) {
+    const EditPoint point = editPointOf(text, section, key);
+    std::string out;
+    out.reserve(text.size() + key.size() + value.size() + section.size() + 8);
+    if (point.keyLine) {
         // Rewritten in the spelling the file already has for the key.
-        const auto diskKey = std::string(parseLine(lines[*index].text).name);
-        lines[*index].text = keyLine(diskKey, value);
-    } else if (const auto header = firstHeader(lines, section)) {
-        insertLine(lines, insertionPoint(lines, *header), keyLine(key, value), ending);
+        const auto at = offsetOf(text, point.keyLine->text);
+        out += text.substr(0, at);
+        out += keyLine(parseLine(point.keyLine->text).name, value);
+        out += text.substr(at + point.keyLine->text.size());
+    } else if (point.insertAfter) {
+        const auto at = offsetOf(text, point.insertAfter->text) + point.insertAfter->size();
+        out += text.substr(0, at);
+        // The line before the new one may be a last line without an ending.
+        if (point.insertAfter->ending.empty()) {
+            out += ending;
+        }
+        out += keyLine(key, value);
+        out += ending;
+        out += text.substr(at);
     } else {
-        appendSection(lines, section, keyLine(key, value), ending);
+        // A new section at the end, after a blank line unless the file
+        // already ends with one.
+        out += text;
+        if (const auto last = lastLineOf(text)) {
+            if (last->ending.empty()) {
+                out += ending;
+            }
+            if (parseLine(last->text).kind != Kind::blank) {
+                out += ending;
+            }
+        }
+        out += '[';
+        out += trim(section);
+        out += ']';
+        out += ending;
+        out += keyLine(key, value);
+        out += ending;
     }
-    return joinLines(lines);
+    return out;
 }
 
 std::string withoutKey(std::string_view text, std::string_view section, std::string_view key) {
-    const auto lines = splitLines(text);
-    std::vector<Line> kept;
-    forEachLine(lines, section, [&](std::size_t i, const Parsed& parsed, bool inside) {
+    std::string out;
+    out.reserve(text.size());
+    forEachLine(text, section, [&](const Line& line, const Parsed& parsed, bool inside) {
         if (!(inside && parsed.kind == Kind::key && sameName(parsed.name, key))) {
-            kept.push_back(lines[i]);
+            append(out, line);
         }
+        return true;
     });
-    return joinLines(kept);
+    return out;
 }
 
 std::string withoutSection(std::string_view text, std::string_view section) {
-    const auto lines = splitLines(text);
-    std::vector<Line> kept;
-    forEachLine(lines, section, [&](std::size_t i, const Parsed& parsed, bool inside) {
+    std::string out;
+    out.reserve(text.size());
+    forEachLine(text, section, [&](const Line& line, const Parsed& parsed, bool inside) {
         const bool doomedHeader = parsed.kind == Kind::section && sameName(parsed.name, section);
         if (!inside && !doomedHeader) {
-            kept.push_back(lines[i]);
+            append(out, line);
         }
+        return true;
     });
-    return joinLines(kept);
+    return out;
 }
 
 std::uint16_t profileNumber(std::string_view value) {

@@ -1,6 +1,8 @@
 // The text of an INI file: finding a key's value and editing one line, as
 // pure functions on the whole file's bytes. Everything the edit does not
-// touch is copied byte for byte, line endings included.
+// touch is copied byte for byte, line endings included. Each is one pass over
+// the text that copies no line on its own, so time and memory stay in
+// proportion to the file's size.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,8 @@ struct Entry {
 
 // True when the names can be written as a section header and a key line that
 // read back as the same names: no line breaks, no ']' in a section, no '='
-// in a key, and a key that does not start like a comment or a header.
+// in a key, and a key that does not start like a comment or a header or with
+// a byte-order mark (which the reader drops at the start of a line).
 bool isWritableSection(std::string_view section);
 bool isWritableKey(std::string_view key);
 bool isWritableValue(std::string_view value);
@@ -28,6 +31,13 @@ bool isWritableValue(std::string_view value);
 // its surrounding blanks removed; nullopt when there is none.
 std::optional<std::string> findValue(std::string_view text, std::string_view section,
                                      std::string_view key);
+
+// The lines of every section called section, in file order, without their
+// headers; nullopt when the file has no such section. findValueInBody on it
+// gives what findValue gives on the whole text, so a caller can keep just
+// the section it reads from.
+std::optional<std::string> sectionBody(std::string_view text, std::string_view section);
+std::optional<std::string> findValueInBody(std::string_view body, std::string_view key);
 
 // The keys of every section called section, in file order, each key once
 // (its first line wins); nullopt when the file has no such section.

@@ -2,7 +2,13 @@
 
 #include "file_replace.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -58,19 +64,120 @@ std::string editedText(std::string_view text, std::string_view section,
     return ini::withValue(text, section, *key, *value);
 }
 
-std::optional<std::string> readText(const fs::path& file) {
+std::atomic<std::uint64_t> fileReads{0};
+
+std::optional<ExistingFile> readFile(const fs::path& file) {
     if (file.empty()) {
         return std::nullopt;
     }
     std::error_code ec;
-    auto existing = readExistingFile(file, ec);
+    ++fileReads;
+    return readExistingFile(file, ec);
+}
+
+std::optional<std::string> readText(const fs::path& file) {
+    auto existing = readFile(file);
     if (!existing) {
         return std::nullopt;
     }
     return std::move(existing->text);
 }
 
+// Timestamps are only as fine as the clock that sets them: an edit in place
+// that keeps the size, made within the same tick as the reading, would leave
+// the identity as it was. A file last changed this recently is read again at
+// every lookup.
+constexpr long long kSettleSeconds = 3;
+
+bool isSettled(const FileIdentity& identity) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // The modification time is enough: an edit sets it to now, and setting
+    // it back afterwards changes the change time, which is part of the
+    // identity.
+    return identity.modifiedSeconds <= static_cast<long long>(now.tv_sec) - kSettleSeconds;
+}
+
+std::string sectionName(std::string_view section) {
+    const auto first = section.find_first_not_of(" \t");
+    const auto last = section.find_last_not_of(" \t");
+    std::string name = first == std::string_view::npos
+                           ? std::string()
+                           : std::string(section.substr(first, last - first + 1));
+    std::ranges::transform(name, name.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return name;
+}
+
+// The sections asked for of the one file read last, kept for as long as the
+// file keeps its identity: the start-up's lookups of one section read and
+// parse the file once, and only the section's own lines are kept.
+class SectionCache {
+public:
+    std::optional<std::optional<std::string>> find(const fs::path& file, std::string_view section) {
+        if (file != file_ || !identity_ || !isSettled(*identity_) ||
+            identityOf(file) != identity_) {
+            return std::nullopt;
+        }
+        const auto found = sections_.find(sectionName(section));
+        if (found == sections_.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    void keep(const fs::path& file, const FileIdentity& identity, std::string_view section,
+              const std::optional<std::string>& body) {
+        if (file != file_ || identity != identity_) {
+            file_ = file;
+            identity_ = identity;
+            sections_.clear();
+        }
+        sections_[sectionName(section)] = body;
+    }
+
+private:
+    fs::path file_;
+    std::optional<FileIdentity> identity_;
+    // By the section's name in lower case; nullopt for a section the file
+    // does not have.
+    std::map<std::string, std::optional<std::string>> sections_;
+};
+
+std::mutex sectionCacheMutex;
+SectionCache sectionCache;
+
+// The lines of section in file, from the cache when the file is as it was.
+// The outer nullopt: no file that could be read.
+std::optional<std::optional<std::string>> sectionOf(const fs::path& file,
+                                                    std::string_view section) {
+    const std::lock_guard lock(sectionCacheMutex);
+    if (auto cached = sectionCache.find(file, section)) {
+        return cached;
+    }
+    const auto existing = readFile(file);
+    if (!existing) {
+        return std::nullopt;
+    }
+    auto body = ini::sectionBody(existing->text, section);
+    if (isSettled(existing->identity)) {
+        sectionCache.keep(file, existing->identity, section, body);
+    }
+    return body;
+}
+
+// A writer waits this long for a lock another process holds. A holder that
+// keeps it longer is stuck (stopped, or hung on its disk); until it lets go,
+// the writes that follow, such as the other fields of one dialog, try the
+// lock once instead of each waiting again.
+constexpr std::chrono::milliseconds kLockPatience{500};
+
 } // namespace
+
+std::uint64_t iniFileReads() {
+    return fileReads.load();
+}
 
 fs::path windowsDirectory() {
     // Only an absolute XDG_CONFIG_HOME counts: a relative one would move the
@@ -94,11 +201,11 @@ std::optional<std::string> readIniString(const fs::path& file, std::string_view 
                                          std::string_view key) {
     // No lock: writers rename a complete file into place, so this reads the
     // old file or the new one whole.
-    const auto text = readText(file);
-    if (!text) {
+    const auto body = sectionOf(file, section);
+    if (!body || !*body) {
         return std::nullopt;
     }
-    return ini::findValue(*text, section, key);
+    return ini::findValueInBody(**body, key);
 }
 
 std::optional<std::vector<IniEntry>> readIniSection(const fs::path& file,
@@ -126,7 +233,7 @@ std::error_code writeIniString(const fs::path& file, std::string_view section,
     }
     // Every writer holds this lock from reading the old file to renaming the
     // new one, so two writers of different keys cannot lose either key.
-    const auto lock = FileLock::acquire(lockFileFor(file), ec);
+    const auto lock = FileLock::acquire(lockFileFor(file), kLockPatience, ec);
     if (!lock) {
         return ec;
     }
@@ -135,6 +242,9 @@ std::error_code writeIniString(const fs::path& file, std::string_view section,
     if (ec) {
         return ec;
     }
+    // Under the lock no other writer is at work: any temporary file there is
+    // left from one that died.
+    removeStaleTemporaries(target);
     const auto existing = readExistingFile(target, ec);
     if (!existing && ec != std::errc::no_such_file_or_directory) {
         return ec; // never replace a file that could not be read

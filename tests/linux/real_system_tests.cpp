@@ -4,12 +4,16 @@
 #include "sampling.h"
 #include "settings.h"
 #include "temp_folder.h"
+#include "test_rows.h"
 #include "windows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -17,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pelmar::testing::PrintTo;
 using pelmar::testing::readText;
 using pelmar::testing::TempFolder;
 
@@ -183,5 +188,113 @@ TEST_F(RealSystemTest, SixDefaultAxesArePlausible) {
     EXPECT_LE(SampleAxis(AXIS_DISK_PROBE), 1.0);
     EXPECT_LE(SampleAxis(AXIS_FIRST_DRIVE), 1.0);
 }
+
+// What the probe finds under its name before it starts: only a regular file
+// of this user's with no other name is its to empty and write; anything else
+// makes the probe fail at once and is left exactly as it was.
+struct ProbeTarget {
+    const char* name;
+    // Puts something at work/pelmar.tmp; outside is a folder beside work.
+    std::function<void(const fs::path& work, const fs::path& outside)> place;
+    bool opens;
+};
+
+void writeFile(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+const ProbeTarget kProbeTargets[] = {
+    {"nothing_there", [](const fs::path&, const fs::path&) {}, true},
+    {"own_regular_file",
+     [](const fs::path& work, const fs::path&) { writeFile(work / "pelmar.tmp", "old text"); },
+     true},
+    {"hard_link_to_another_file",
+     [](const fs::path& work, const fs::path& outside) {
+         writeFile(outside / "keep.txt", "precious");
+         fs::create_hard_link(outside / "keep.txt", work / "pelmar.tmp");
+     },
+     false},
+    {"symbolic_link_to_another_file",
+     [](const fs::path& work, const fs::path& outside) {
+         writeFile(outside / "keep.txt", "precious");
+         fs::create_symlink(outside / "keep.txt", work / "pelmar.tmp");
+     },
+     false},
+    {"dangling_symbolic_link",
+     [](const fs::path& work, const fs::path& outside) {
+         fs::create_symlink(outside / "made.txt", work / "pelmar.tmp");
+     },
+     false},
+    {"fifo",
+     [](const fs::path& work, const fs::path&) {
+         ASSERT_EQ(::mkfifo((work / "pelmar.tmp").c_str(), 0600), 0);
+     },
+     false},
+    {"directory",
+     [](const fs::path& work, const fs::path&) { fs::create_directory(work / "pelmar.tmp"); },
+     false},
+    {"another_users_file",
+     [](const fs::path& work, const fs::path&) {
+         writeFile(work / "pelmar.tmp", "precious");
+         // Root gives the file away; anyone else finds no such row to run.
+         ASSERT_EQ(::chown((work / "pelmar.tmp").c_str(), 65534, 65534), 0);
+     },
+     false},
+};
+
+// Everything in a folder as one text: names, kinds, link counts, owners
+// and contents, to tell whether anything changed.
+std::string folderState(const fs::path& dir) {
+    std::string state;
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        entries.push_back(entry.path());
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const auto& path : entries) {
+        struct stat status {};
+        ::lstat(path.c_str(), &status);
+        state += path.filename().string() + " mode=" + std::to_string(status.st_mode) +
+                 " links=" + std::to_string(status.st_nlink) +
+                 " uid=" + std::to_string(status.st_uid);
+        if (S_ISREG(status.st_mode)) {
+            state += " text=" + readText(path);
+        }
+        state += "\n";
+    }
+    return state;
+}
+
+class ProbeTargets : public RealSystemTest, public testing::WithParamInterface<ProbeTarget> {};
+
+TEST_P(ProbeTargets, OnlyAFileOfItsOwnIsWritten) {
+    const auto& row = GetParam();
+    if (std::string(row.name) == "another_users_file" && ::geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    }
+    const fs::path outside = folder.path() / "outside";
+    fs::create_directories(outside);
+    row.place(workDirectory(), outside);
+    const std::string workBefore = folderState(workDirectory());
+    const std::string outsideBefore = folderState(outside);
+
+    const HFILE hFile = _lcreat("pelmar.tmp", 0);
+    if (row.opens) {
+        ASSERT_NE(hFile, HFILE_ERROR);
+        EXPECT_EQ(_lwrite(hFile, "new", 3), 3u);
+        EXPECT_EQ(_lclose(hFile), 0);
+        EXPECT_EQ(readText(workDirectory() / "pelmar.tmp"), "new");
+        EXPECT_TRUE(DosDeleteFile("pelmar.tmp"));
+    } else {
+        EXPECT_EQ(hFile, HFILE_ERROR);
+        EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0)
+            << "a probe that cannot create its file is fast";
+        EXPECT_EQ(folderState(workDirectory()), workBefore);
+    }
+    EXPECT_EQ(folderState(outside), outsideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProbeTargets, testing::ValuesIn(kProbeTargets),
+                         pelmar::testing::RowName());
 
 } // namespace

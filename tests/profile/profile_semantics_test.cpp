@@ -198,6 +198,8 @@ const SemanticsCase kCases[] = {
     refuses("section_with_bracket_refused", kProfile, "Pelmar]Graph", "MaxMem", "1"),
     refuses("blank_section_refused", kProfile, " ", "MaxMem", "1"),
     refuses("null_section_refused", kProfile, nullptr, "MaxMem", "1"),
+    refuses("key_starting_with_byte_order_mark_refused", kProfile, "PelmarGraph",
+            "\xEF\xBB\xBFMaxMem", "1"),
     refuses("refused_write_creates_no_file", std::nullopt, "PelmarGraph", "Max=Mem", "1"),
 };
 

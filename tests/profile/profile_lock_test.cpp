@@ -1,0 +1,264 @@
+// The writers' lock as another process leaves it, the temporary files of
+// writers that died, and what a reader reads again.
+
+#include "profile.h"
+#include "profile_fixture.h"
+#include "windows.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+
+namespace pelmar::testing {
+namespace {
+
+const std::string kBefore = "[PelmarGraph]\nMaxMem=1024\n";
+const std::string kAfter = "[PelmarGraph]\nMaxMem=2048\n";
+
+// Holds the writers' lock the way another process would: flock locks belong
+// to an open file, so a second open of the lock file in this process is
+// refused the lock like any other process.
+class HeldLock {
+public:
+    explicit HeldLock(const fs::path& lockFile)
+        : fd_(::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
+        held_ = fd_ && ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+    }
+    bool held() const { return held_; }
+    void release() { fd_.close(); }
+
+private:
+    UniqueFd fd_;
+    bool held_ = false;
+};
+
+class LockTest : public ProfileTest {
+public:
+    fs::path lockFile() const { return windowsDir() / ".WIN.INI.lock"; }
+    fs::path rootDir() const { return root(); }
+
+    int waits = 0;
+    std::function<void(int)> onWait;
+
+protected:
+    void SetUp() override {
+        setLockWaiter([this](std::chrono::milliseconds step) {
+            ++waits;
+            if (onWait) {
+                onWait(waits);
+            }
+            std::this_thread::sleep_for(step);
+        });
+    }
+    void TearDown() override {
+        setLockWaiter(nullptr);
+        ProfileTest::TearDown();
+    }
+};
+
+// What is in the lock file's place when Setup's OK stores a value.
+struct LockCase {
+    const char* name;
+    std::function<void(LockTest&, std::optional<HeldLock>&)> place;
+    BOOL result;
+    bool waits; // whether the writer waited for the lock
+};
+
+const LockCase kLockCases[] = {
+    {"no_lock_file_yet", [](LockTest&, std::optional<HeldLock>&) {}, TRUE, false},
+    {"lock_free",
+     [](LockTest& t, std::optional<HeldLock>& held) {
+         held.emplace(t.lockFile());
+         held->release();
+     },
+     TRUE, false},
+    {"lock_held_for_good",
+     [](LockTest& t, std::optional<HeldLock>& held) {
+         held.emplace(t.lockFile());
+         ASSERT_TRUE(held->held());
+     },
+     FALSE, true},
+    {"lock_released_while_waiting",
+     [](LockTest& t, std::optional<HeldLock>& held) {
+         held.emplace(t.lockFile());
+         ASSERT_TRUE(held->held());
+         t.onWait = [&held](int waits) {
+             if (waits == 3) {
+                 held->release();
+             }
+         };
+     },
+     TRUE, true},
+    {"fifo_in_its_place",
+     [](LockTest& t, std::optional<HeldLock>&) {
+         ASSERT_EQ(::mkfifo(t.lockFile().c_str(), 0600), 0);
+     },
+     FALSE, false},
+    {"directory_in_its_place",
+     [](LockTest& t, std::optional<HeldLock>&) { fs::create_directory(t.lockFile()); }, FALSE,
+     false},
+    {"symbolic_link_in_its_place",
+     [](LockTest& t, std::optional<HeldLock>&) {
+         writeText(t.rootDir() / "elsewhere", "not a lock");
+         fs::create_symlink(t.rootDir() / "elsewhere", t.lockFile());
+     },
+     FALSE, false},
+};
+
+class LockCases : public LockTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockCases, WriteTakesOnlyARegularFreeLock) {
+    const auto& row = GetParam();
+    writeIni(kBefore);
+    std::optional<HeldLock> held;
+    row.place(*this, held);
+    const auto kindBefore = fs::symlink_status(lockFile()).type();
+
+    EXPECT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), row.result);
+    EXPECT_EQ(iniText(), row.result ? kAfter : kBefore);
+    EXPECT_EQ(waits > 0, row.waits) << waits << " waits";
+    if (!row.result) {
+        EXPECT_EQ(fs::symlink_status(lockFile()).type(), kindBefore) << "the lock file was changed";
+    }
+    EXPECT_EQ(fileText(root() / "elsewhere").value_or("not a lock"), "not a lock");
+    for (const auto& name : entriesOf(windowsDir())) {
+        EXPECT_TRUE(name == "WIN.INI" || name == ".WIN.INI.lock") << "left behind: " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LockCases, ::testing::ValuesIn(kLockCases), RowName());
+
+TEST_F(LockTest, WritesAfterAGiveUpDoNotWaitAgain) {
+    writeIni(kBefore);
+    HeldLock held(lockFile());
+    ASSERT_TRUE(held.held());
+    EXPECT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), FALSE);
+    EXPECT_GT(waits, 0);
+    const int fullWait = waits;
+    // The rest of one dialog's fields: the holder is stuck, so they try a
+    // few times instead of each waiting as long again.
+    waits = 0;
+    EXPECT_EQ(WriteProfileString("PelmarGraph", "SampleRate", "10"), FALSE);
+    EXPECT_EQ(WriteProfileString("PelmarGraph", "MaxTasks", "10"), FALSE);
+    EXPECT_LE(waits, 4);
+    EXPECT_GT(fullWait, 4 * 4) << "a full wait takes many steps";
+    // Once the lock is let go, the next write takes it.
+    held.release();
+    EXPECT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), TRUE);
+    EXPECT_EQ(iniText(), kAfter);
+}
+
+// A name that may be left in the Windows directory, and whether a writer
+// holding the lock removes it.
+struct LeftFile {
+    const char* name;
+    const char* file;
+    std::function<void(const fs::path& file, const fs::path& root)> make;
+    bool removed;
+};
+
+void regularFile(const fs::path& file, const fs::path&) {
+    writeText(file, "[PelmarGraph]\nMaxMem=1\n");
+}
+
+const LeftFile kLeftFiles[] = {
+    {"temporary_of_a_writer_that_died", ".WIN.INI.a1B2c3", regularFile, true},
+    {"shorter_random_part", ".WIN.INI.a1B2c", regularFile, false},
+    {"longer_random_part", ".WIN.INI.a1B2c3d", regularFile, false},
+    {"other_characters", ".WIN.INI.a1-2c3", regularFile, false},
+    {"without_leading_dot", "WIN.INI.a1B2c3", regularFile, false},
+    {"another_files_temporary", ".SYSTEM.INI.a1B2c3", regularFile, false},
+    {"directory_of_that_name", ".WIN.INI.d1r2c3",
+     [](const fs::path& file, const fs::path&) { fs::create_directory(file); }, false},
+    {"symbolic_link_of_that_name", ".WIN.INI.l1n2k3",
+     [](const fs::path& file, const fs::path& root) {
+         writeText(root / "linked", "keep");
+         fs::create_symlink(root / "linked", file);
+     },
+     false},
+};
+
+class LeftFiles : public ProfileTest, public ::testing::WithParamInterface<LeftFile> {};
+
+TEST_P(LeftFiles, WriterRemovesOnlyStaleTemporaries) {
+    const auto& row = GetParam();
+    writeIni(kBefore);
+    row.make(windowsDir() / row.file, root());
+    ASSERT_TRUE(fs::exists(fs::symlink_status(windowsDir() / row.file)));
+
+    EXPECT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), TRUE);
+    EXPECT_EQ(iniText(), kAfter);
+    EXPECT_EQ(fs::exists(fs::symlink_status(windowsDir() / row.file)), !row.removed);
+    EXPECT_EQ(fileText(root() / "linked").value_or("keep"), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LeftFiles, ::testing::ValuesIn(kLeftFiles), RowName());
+
+TEST_F(ProfileTest, TemporariesOfALinkedProfileRemovedBesideItsTarget) {
+    const fs::path target = root() / "real" / "win.ini";
+    writeText(target, kBefore);
+    writeText(root() / "real" / ".win.ini.Zz9Yy8", "stale");
+    fs::create_directories(windowsDir());
+    fs::create_symlink(target, iniPath());
+    EXPECT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), TRUE);
+    EXPECT_EQ(entriesOf(root() / "real"), std::set<std::string>{"win.ini"});
+}
+
+// What a reader reads again: a file is read once for any number of
+// lookups while it keeps its identity, and read again once it changed.
+struct ReadCase {
+    const char* name;
+    bool settled;                                     // the file's last change is long past
+    std::function<void(const fs::path& file)> change; // after the first lookup
+    std::uint64_t reads;                              // for the five lookups
+    UINT lastValue;                                   // the last lookup's MaxMem
+};
+
+void settle(const fs::path& file) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+const ReadCase kReadCases[] = {
+    {"settled_file_read_once", true, nullptr, 1, 1024},
+    {"recent_file_read_every_time", false, nullptr, 5, 1024},
+    {"replaced_file_read_again", true,
+     [](const fs::path& file) {
+         ASSERT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), TRUE);
+         settle(file);
+     },
+     2, 2048},
+    {"edited_in_place_with_old_time_read_again", true,
+     [](const fs::path& file) {
+         // Long enough for the change time to move on a coarse clock.
+         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << kAfter;
+         settle(file);
+     },
+     2, 2048},
+};
+
+class ReadCases : public ProfileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadCases, FileReadAgainOnlyWhenItMayHaveChanged) {
+    const auto& row = GetParam();
+    writeIni(kBefore + "SampleRate=10\n[Other]\nMaxMem=9\n");
+    if (row.settled) {
+        settle(iniPath());
+    }
+    const auto readsBefore = iniFileReads();
+    EXPECT_EQ(GetProfileInt("PelmarGraph", "MaxMem", 1), 1024u);
+    if (row.change) {
+        row.change(iniPath());
+    }
+    EXPECT_EQ(GetProfileInt("PelmarGraph", "SampleRate", 1), 10u);
+    EXPECT_EQ(GetProfileInt("pelmargraph", "MaxTasks", 50), 50u);
+    EXPECT_EQ(GetProfileInt("PelmarGraph", "HardDrives", 1), 1u);
+    EXPECT_EQ(GetProfileInt(" PelmarGraph ", "MaxMem", 1), row.lastValue);
+    EXPECT_EQ(iniFileReads() - readsBefore, row.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadCases, ::testing::ValuesIn(kReadCases), RowName());
+
+} // namespace
+} // namespace pelmar::testing
