@@ -1,8 +1,10 @@
 #include "main_start.h"
 
+#include "file_replace.h"
 #include "module.h"
 #include "user_module.h"
 #include "user_windows.h"
+#include "waiting.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -137,6 +139,9 @@ int startProgram(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(name);
     // The program decides when it ends, by its quit message.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A profile write waiting for another instance's lock keeps the sample
+    // timer running.
+    setLockWaiter(keepTimersRunning);
 
     std::string line = commandLine(argc, argv);
     const INT exitCode = WinMain(instanceHandle(), nullptr, line.data(), SW_SHOWNORMAL);

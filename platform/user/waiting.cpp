@@ -1,0 +1,75 @@
+#include "waiting.h"
+
+#include "readings.h"
+#include "user_state.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <thread>
+
+namespace pelmar {
+
+namespace {
+
+constexpr auto kNoInput = QEventLoop::ExcludeUserInputEvents;
+
+void dispatchDueTimers() {
+    UserState& state = userState();
+    state.timers.expire(readings().monotonicMilliseconds());
+    while (auto msg = state.timers.takeDue(MessageFilter{})) {
+        msg->time = GetTickCount();
+        DispatchMessage(&*msg);
+    }
+}
+
+// Sleeps until Qt has something other than input or the clock reaches
+// until.
+void sleepUntil(std::uint64_t until) {
+    const std::uint64_t now = readings().monotonicMilliseconds();
+    if (now >= until) {
+        return;
+    }
+    const std::chrono::milliseconds wait(until - now);
+    if (QCoreApplication::instance() == nullptr) {
+        std::this_thread::sleep_for(wait);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(wait);
+    QCoreApplication::processEvents(kNoInput | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
+void keepTimersRunning(std::chrono::milliseconds span) {
+    SystemReadings& clock = readings();
+    if (clock.isSimulatedClock()) {
+        // The span passes for real, and the simulated clock moves on by as
+        // much, so timers come due as they would on a real one.
+        std::this_thread::sleep_for(span);
+        clock.advanceClockTo(clock.monotonicMilliseconds() +
+                             static_cast<std::uint64_t>(span.count()));
+        dispatchDueTimers();
+        return;
+    }
+    const std::uint64_t deadline =
+        clock.monotonicMilliseconds() + static_cast<std::uint64_t>(span.count());
+    for (;;) {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::processEvents(kNoInput);
+        }
+        dispatchDueTimers();
+        const std::uint64_t now = clock.monotonicMilliseconds();
+        if (now >= deadline) {
+            return;
+        }
+        const auto next = userState().timers.nextDeadline();
+        sleepUntil(next && *next < deadline ? *next : deadline);
+    }
+}
+
+} // namespace pelmar
