@@ -20,6 +20,7 @@ test_packages=(
   clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick
+  dbus-daemon libglib2.0-bin
 )
 
 usage() {

@@ -10,6 +10,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/harness.sh"
 source "$here/cases.sh"
+source "$here/readout_cases.sh"
 PELMAR=$(realpath "$2")
 [ -x "$PELMAR" ] || e2e_fail "no program at $2"
 declare -F "case_$1" >/dev/null || e2e_fail "no case $1"
