@@ -1,5 +1,6 @@
 #include "main_start.h"
 
+#include "command_line.h"
 #include "file_replace.h"
 #include "module.h"
 #include "user_module.h"
@@ -117,6 +118,9 @@ std::string commandLine(int argc, char** argv) {
 }
 
 int startProgram(int argc, char** argv) {
+    if (const auto answered = answerCommandLine(argc, argv)) {
+        return *answered;
+    }
     if (const std::string missing = missingDisplay(); !missing.empty()) {
         std::fprintf(stderr, "pelmar: %s\n", missing.c_str());
         return EXIT_FAILURE;

@@ -26,6 +26,8 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
+} // namespace
+
 fs::path homeDirectory() {
     if (auto home = environment("HOME")) {
         return *home;
@@ -41,6 +43,8 @@ fs::path homeDirectory() {
     }
     return found->pw_dir;
 }
+
+namespace {
 
 fs::path lockFileFor(const fs::path& file) {
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");

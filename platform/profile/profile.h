@@ -18,6 +18,10 @@ namespace pelmar {
 
 using IniEntry = ini::Entry;
 
+// The user's home folder: $HOME, or the account database's when HOME is
+// unset or empty; empty when neither knows one.
+std::filesystem::path homeDirectory();
+
 // The Windows directory: $XDG_CONFIG_HOME/pelmar, or ~/.config/pelmar when
 // that variable is unset, empty or not an absolute path. Empty when the
 // user has no home directory either.
