@@ -20,7 +20,7 @@ test_packages=(
   clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick
-  dbus-daemon libglib2.0-bin
+  sway waybar grim wtype jq dbus-daemon libglib2.0-bin
 )
 
 usage() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case against the real program:
 #   run.sh CASE PROGRAM
-# in a session of its own on a virtual X server (see harness.sh).
+# in a session of its own: on a virtual X server (see harness.sh), or the one
+# the case's session_CASE function makes (wayland.sh).
 set -euo pipefail
 if [ $# -ne 2 ]; then
     echo "usage: $0 CASE PROGRAM" >&2
@@ -11,9 +12,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/harness.sh"
 source "$here/cases.sh"
 source "$here/readout_cases.sh"
+source "$here/wayland.sh"
 PELMAR=$(realpath "$2")
 [ -x "$PELMAR" ] || e2e_fail "no program at $2"
 declare -F "case_$1" >/dev/null || e2e_fail "no case $1"
-e2e_start_session
+if declare -F "session_$1" >/dev/null; then
+    "session_$1"
+else
+    e2e_start_session
+fi
 "case_$1"
 echo "PASS: $1"
