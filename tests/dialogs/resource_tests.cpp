@@ -270,11 +270,11 @@ std::map<std::string, std::string> desktopEntry(const char* path) {
 }
 
 TEST(DesktopEntry, StartsThePelmarProgramWithItsIcon) {
-    auto keys = desktopEntry(PELMAR_SOURCE_DIR "/resources/pelmar.desktop");
+    auto keys = desktopEntry(PELMAR_SOURCE_DIR "/packaging/pelmar.desktop");
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Name"], "Pelmar Graph");
-    EXPECT_EQ(keys["Exec"], "pelmar");
-    EXPECT_EQ(keys["Icon"], "pelmar") << "the icon's file name without .xpm";
+    EXPECT_EQ(keys["Exec"], "pelmar --cache-folder") << "the probe file goes to the cache folder";
+    EXPECT_EQ(keys["Icon"], "pelmar") << "the icon's file name without .png or .svg";
     EXPECT_EQ(keys["Terminal"], "false");
 }
 
