@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages what this machine lacks of one set:
-#   setup-debian.sh run    what building and running the monitor needs
-#   setup-debian.sh test   that, and whatever the tests need
+#   setup-debian.sh run      what building and running the monitor needs
+#   setup-debian.sh package  that, and what making the Debian package needs
+#   setup-debian.sh test     all of that, and whatever the tests need
 # --list prints the set's packages, one a line, and installs nothing.
 # Needs root for apt-get: as another user it runs that step alone with sudo.
 set -euo pipefail
@@ -15,23 +16,31 @@ run_packages=(
   fonts-dejavu-core
 )
 
+# Making the Debian package: dpkg-shlibdeps works out its dependencies, and
+# CPack finds the executables to give it with file.
+package_packages=(
+  dpkg-dev file
+)
+
 # The tests only. Test tools go here, never above.
 test_packages=(
   clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick
   sway waybar grim wtype jq dbus-daemon libglib2.0-bin
+  desktop-file-utils appstream man-db librsvg2-bin
 )
 
 usage() {
-  echo "usage: setup-debian.sh run|test [--list]" >&2
+  echo "usage: setup-debian.sh run|package|test [--list]" >&2
   exit 2
 }
 
 (($# >= 1 && $# <= 2)) || usage
 case $1 in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
   *) usage ;;
 esac
 if (($# == 2)); then
