@@ -259,15 +259,9 @@ session_wayland_without_tray() { wl_start_session bare; }
 # The window is not shown: it is minimized into the tray, whose icon is the
 # chart, drawn again at every tick.
 case_wayland_tray_holds_chart() {
-    # A hundred tasks above what runs now: the task wedge is full (as in
-    # icon_follows_readings, here read from the tray).
-    e2e_write_win_ini <<EOF
-[PelmarGraph]
-SampleRate=100
-HardDrives=1
-MaxTasks=$(($(running_tasks) + 100))
-EOF
-    wl_start_program
+    seed_fast_profile
+    local drive="$e2e_dir/work/drive"
+    wl_start_program_on_small_drive "$drive"
     e2e_wait_until "$e2e_step_wait" wl_has_tray_icon || e2e_fail "no tray icon: $(wl_program_log)"
     local icon="$e2e_dir/shots/tray.ppm"
     wl_tray_icon_ppm "$icon"
@@ -275,45 +269,66 @@ EOF
     e2e_note "tray icon colours (white black green yellow red): $(e2e_chart_colours "$icon")"
     wl_icon_is_chart "$icon" || e2e_fail "the tray icon is not the chart"
     wl_no_window || e2e_fail "the minimized window is shown: $(wl_windows)"
-    # waybar draws it: the bar's picture holds the chart's green and black.
+    # waybar draws it: the bar's picture holds the chart's colours.
     local bar="$e2e_dir/shots/bar.png"
     wl_screenshot "$bar" 0 0 200 36 || e2e_fail "no picture of the bar"
     (($(e2e_colour_count "$bar" '#00FF00') > 50)) || e2e_fail "the bar does not show the chart's green"
     (($(e2e_colour_count "$bar" '#FFFFFF') > 20)) || e2e_fail "the bar does not show the chart's white"
     (($(e2e_colour_count "$bar" '#000000') > 10)) || e2e_fail "the bar does not show the chart's outline"
-    # The icon follows the readings: eighty more tasks leave a fifth of the
-    # headroom, and the wedge grows back once they end.
-    local sleeper sleepers=()
-    e2e_wait_until "$e2e_step_wait" wl_task_wedge_full ||
-        e2e_fail "the tray's task wedge is not full at the start ($(wl_task_patch_coloured) coloured pixels)"
-    for _ in $(seq 80); do
-        sleep 600 &
-        sleepers+=($!)
-        e2e_pids+=($!)
-    done
-    e2e_wait_until "$e2e_step_wait" wl_task_wedge_small ||
-        e2e_fail "the tray's task wedge did not shrink ($(wl_task_patch_coloured) coloured pixels)"
-    for sleeper in "${sleepers[@]}"; do
-        e2e_end_process "$sleeper"
-    done
-    e2e_wait_until "$e2e_step_wait" wl_task_wedge_full ||
-        e2e_fail "the tray's task wedge did not grow back ($(wl_task_patch_coloured) coloured pixels)"
+    # The icon follows the readings: the drive's wedge, full while the drive
+    # is empty, shrinks when three quarters of it are filled and grows back
+    # when the file goes.
+    e2e_wait_until "$e2e_step_wait" wl_drive_wedge_full ||
+        e2e_fail "the tray's drive wedge is not full at the start ($(wl_drive_patch_coloured) coloured pixels)"
+    wl_as_user sh -c 'head -c 3M /dev/zero >"$1"' sh "/proc/$pid/root$drive/fill" ||
+        e2e_fail "the drive could not be filled"
+    e2e_wait_until "$e2e_step_wait" wl_drive_wedge_small ||
+        e2e_fail "the tray's drive wedge did not shrink ($(wl_drive_patch_coloured) coloured pixels)"
+    wl_tray_icon_ppm "$e2e_dir/shots/tray-filled.ppm"
+    wl_as_user rm "/proc/$pid/root$drive/fill" || e2e_fail "the fill could not be removed"
+    e2e_wait_until "$e2e_step_wait" wl_drive_wedge_full ||
+        e2e_fail "the tray's drive wedge did not grow back ($(wl_drive_patch_coloured) coloured pixels)"
     wl_no_window || e2e_fail "the window came out of the tray by itself: $(wl_windows)"
     [ -z "$(wl_program_log)" ] || e2e_fail "the program wrote: $(wl_program_log)"
     process_running "$pid"
 }
 
-# Pixels of the task-headroom wedge in the tray icon (see task_patch_coloured).
-wl_task_patch_coloured() {
-    local icon="$e2e_dir/shots/tray-tasks.ppm" c n=0
+# Starts the program in a mount namespace of its own in which $1 is a small
+# file system (a 4 MB tmpfs) that the case can fill; SYSTEM.INI maps C: to
+# it. The mount needs a user namespace mapped to root; a second one inside
+# it gives the program back the session user's own uid, which the session
+# bus checks.
+wl_start_program_on_small_drive() {
+    local drive=$1 uid gid
+    mkdir -p "$drive"
+    printf '[drives]\nC=%s\n' "$drive" >"$XDG_CONFIG_HOME/pelmar/SYSTEM.INI"
+    if ((${#wl_user[@]})); then
+        chown -R nobody:nogroup "$XDG_CONFIG_HOME" "$drive"
+        uid=$(id -u nobody) gid=$(id -g nobody)
+    else
+        uid=$(id -u) gid=$(id -g)
+    fi
+    e2e_instances=$((e2e_instances + 1))
+    "${wl_user[@]}" unshare --user --map-root-user --mount --propagation private sh -c \
+        'mount -t tmpfs -o size=4m pelmar-e2e "$1" && exec unshare --user --map-user="$3" --map-group="$4" "$2"' \
+        sh "$drive" "$PELMAR" "$uid" "$gid" >"$e2e_dir/logs/pelmar-$e2e_instances" 2>&1 &
+    pid=$!
+    e2e_pids+=("$pid")
+}
+
+# Coloured pixels of a patch inside the drive's wedge, the sector from about
+# 7 to 8 o'clock with six axes on a square: inside the wedge while the drive
+# is empty, outside it when a quarter of the drive is free.
+wl_drive_patch_coloured() {
+    local icon="$e2e_dir/shots/tray-drive.ppm" c n=0
     wl_tray_icon_ppm "$icon" || { echo 0; return; }
     for c in '#00FF00' '#FFFF00' '#FF0000'; do
-        n=$((n + $(e2e_colour_count "$icon" "$c" 9x4+3+13)))
+        n=$((n + $(e2e_colour_count "$icon" "$c" 5x4+5+20)))
     done
     echo "$n"
 }
-wl_task_wedge_full() { (($(wl_task_patch_coloured) >= 24)); }
-wl_task_wedge_small() { (($(wl_task_patch_coloured) <= 8)); }
+wl_drive_wedge_full() { (($(wl_drive_patch_coloured) >= 16)); }
+wl_drive_wedge_small() { (($(wl_drive_patch_coloured) <= 4)); }
 
 # The tray's context-menu request opens the system menu; Close on it ends
 # the program with status 0.
