@@ -14,6 +14,7 @@
 #include "windows.h"
 
 #include "object_table.h"
+#include "painters.h"
 #include "raster.h"
 #include "shapes.h"
 #include "surface.h"
@@ -47,10 +48,30 @@ template <typename Handle> Handle handleOf(ObjectId id) {
 
 // Where drawing through a DC lands.
 struct Target {
+    ObjectId id;
     DeviceContext* dc;
     QImage* image;
     bool monochrome;
     WindowSurface* surface; // null for a memory DC
+
+    // The pixels, to be read or written directly: a painter the DC kept on
+    // them has finished first.
+    QImage& pixels() const {
+        memoryPainters().endOn(*image);
+        return *image;
+    }
+
+    // Draws with a painter on the pixels: a memory DC's kept painter, or
+    // one for this operation on a window's client area.
+    template <typename Draw> void paint(const Draw& draw) const {
+        if (surface == nullptr) {
+            draw(memoryPainters().painterFor(id, *image));
+            return;
+        }
+        QPainter painter(image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        draw(painter);
+    }
 
     // Tells the window that its pixels changed (once per operation).
     void changed() const {
@@ -70,7 +91,7 @@ std::optional<Target> targetOf(HDC hdc) {
         if (bitmap == nullptr) {
             return std::nullopt;
         }
-        return Target{dc, &bitmap->image, bitmap->monochrome, nullptr};
+        return Target{toId(hdc), dc, &bitmap->image, bitmap->monochrome, nullptr};
     }
     WindowSurface* surface = findSurface(dc->window);
     if (surface == nullptr || surface->image.isNull()) {
@@ -79,7 +100,7 @@ std::optional<Target> targetOf(HDC hdc) {
     if (surface->image.format() != QImage::Format_RGB32) {
         surface->image.convertTo(QImage::Format_RGB32);
     }
-    return Target{dc, &surface->image, false, surface};
+    return Target{toId(hdc), dc, &surface->image, false, surface};
 }
 
 QRgb forTarget(QRgb color, const Target& target) {
@@ -117,7 +138,11 @@ bool isDrawingObject(ObjectId id) {
            table().find<Bitmap>(id) != nullptr;
 }
 
-// A new bitmap, black, or empty when the size is refused or memory is short.
+// A new bitmap, or empty when the size is refused or memory is short. As on
+// Windows, a new bitmap's content is undefined: the caller paints it before
+// showing it, and a colour bitmap is left as the allocator gives it rather
+// than filled for nothing. A monochrome one starts black, so that it holds
+// black and white pixels only.
 std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
     if (width < 0 || height < 0 || std::int64_t{width} * height * 4 > largestBitmapBytes) {
         return std::nullopt;
@@ -130,11 +155,13 @@ std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
     if (image.isNull()) {
         return std::nullopt;
     }
-    image.fill(Qt::black);
+    if (monochrome) {
+        image.fill(Qt::black);
+    }
     return Bitmap{std::move(image), monochrome};
 }
 
-HGDIOBJ selectInto(DeviceContext& dc, ObjectId id) {
+HGDIOBJ selectInto(ObjectId dcId, DeviceContext& dc, ObjectId id) {
     auto swap = [id](ObjectId& slot) {
         const ObjectId previous = slot;
         slot = id;
@@ -152,6 +179,9 @@ HGDIOBJ selectInto(DeviceContext& dc, ObjectId id) {
         if (!dc.isMemory() || (dc.bitmap != id && table().isSelected(id))) {
             return nullptr;
         }
+        if (dc.bitmap != id) {
+            memoryPainters().end(dcId); // it painted on the bitmap selected out
+        }
         return swap(dc.bitmap);
     }
     return nullptr;
@@ -166,7 +196,7 @@ BOOL patternBlt(const Target& target, int x, int y, int width, int height, Raste
     if (area.isEmpty() || (op.usesPattern() && !pattern)) {
         return TRUE; // nothing to change; the hollow brush paints nothing
     }
-    patternBlit(*target.image, area, pattern.value_or(0), op);
+    patternBlit(target.pixels(), area, pattern.value_or(0), op);
     target.changed();
     return TRUE;
 }
@@ -188,7 +218,7 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
     }
     const Paint paint = paintOf(*target);
     if (box.isThin()) {
-        paintThinFigure(*target->image, box, paint);
+        target->paint([&](QPainter& painter) { paintThinFigure(painter, box, paint); });
     } else {
         if (paint.outline) {
             key.penWidth = paint.penWidth;
@@ -196,7 +226,7 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
         const FigurePaths& paths = figureCache().paths(key, [&] {
             return figurePaths(makePath(figureRect(box, paint.outline.has_value())), paint);
         });
-        paintFigure(*target->image, paths, paint);
+        target->paint([&](QPainter& painter) { paintFigure(painter, paths, paint); });
     }
     target->changed();
     return TRUE;
@@ -290,7 +320,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hDC, INT nWidth, INT nHeight) {
 HGDIOBJ WINAPI SelectObject(HDC hDC, HGDIOBJ hObject) {
     return guarded<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
         DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
-        return dc == nullptr ? nullptr : selectInto(*dc, toId(hObject));
+        return dc == nullptr ? nullptr : selectInto(toId(hDC), *dc, toId(hObject));
     });
 }
 
@@ -300,6 +330,7 @@ BOOL WINAPI DeleteDC(HDC hDC) {
         if (dc == nullptr || !dc->isMemory()) {
             return FALSE; // a window's DC goes back with ReleaseDC
         }
+        memoryPainters().end(toId(hDC));
         table().remove(toId(hDC));
         return TRUE;
     });
@@ -393,7 +424,17 @@ BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcD
         if (!area || (op.usesPattern() && !pattern)) {
             return TRUE;
         }
-        sourceBlit(*dest->image, *area, *source->image, pattern.value_or(0), op, dest->monochrome);
+        QImage& to = dest->pixels();
+        const QImage& from = source->pixels();
+        if (op.isSourceCopy() && !dest->monochrome && &from != &to &&
+            area->destination == to.rect() && from.size() == to.size()) {
+            // A copy of the whole image: the destination shares the source's
+            // pixels, and whichever of the two is drawn on next gets a copy
+            // of its own first (QImage copies on write).
+            to = from;
+        } else {
+            sourceBlit(to, *area, from, pattern.value_or(0), op, dest->monochrome);
+        }
         dest->changed();
         return TRUE;
     });
@@ -405,6 +446,6 @@ COLORREF WINAPI GetPixel(HDC hDC, INT x, INT y) {
         if (!target || !target->image->rect().contains(x, y)) {
             return CLR_INVALID;
         }
-        return toColorRef(target->image->pixel(x, y));
+        return toColorRef(target->pixels().pixel(x, y));
     });
 }

@@ -23,6 +23,18 @@ QRgb RasterOp::apply(QRgb pattern, QRgb source, QRgb destination) const {
     return opaque | (result & colorBits);
 }
 
+PixelFormula RasterOp::formula(QRgb pattern) const {
+    // The results for source and destination bits all 0 or all 1 give the
+    // coefficients of the formula.
+    constexpr QRgb ones = ~QRgb{0};
+    const QRgb none = apply(pattern, 0, 0);
+    const QRgb source = apply(pattern, ones, 0);
+    const QRgb destination = apply(pattern, 0, ones);
+    const QRgb both = apply(pattern, ones, ones);
+    return PixelFormula{none, none ^ source, none ^ destination,
+                        none ^ source ^ destination ^ both};
+}
+
 QRgb nearestMonochrome(QRgb color) {
     // Rec. 601 luma, the usual measure of a colour's brightness.
     const int luma = (299 * qRed(color) + 587 * qGreen(color) + 114 * qBlue(color)) / 1000;
@@ -57,14 +69,23 @@ std::optional<BlitArea> clipBlit(QSize destSize, QPoint dest, QSize srcSize, QPo
 }
 
 void patternBlit(QImage& image, QRect area, QRgb pattern, RasterOp op) {
-    // Fills (WHITENESS, BLACKNESS, PATCOPY) give one value for every pixel.
-    const bool fill = !op.usesDestination();
-    const QRgb fillValue = op.apply(pattern, 0, 0);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = area.left(); x <= area.right(); ++x) {
-            line[x] = fill ? fillValue : op.apply(pattern, 0, line[x]);
+    const PixelFormula formula = op.formula(pattern);
+    if (formula.isFill()) {
+        const QRgb value = formula(0, 0);
+        if (area == image.rect()) {
+            image.fill(value);
+            return;
         }
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
+            std::fill_n(line, area.width(), value);
+        }
+        return;
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
+        std::transform(line, line + area.width(), line,
+                       [formula](QRgb destination) { return formula(0, destination); });
     }
 }
 
@@ -78,6 +99,7 @@ void sourceBlit(QImage& image, const BlitArea& area, const QImage& source, QRgb 
     const QImage& from = sameImage ? block : source;
     const QPoint origin = sameImage ? QPoint(0, 0) : area.source;
     const int width = area.destination.width();
+    const PixelFormula formula = op.formula(pattern);
     for (int row = 0; row < area.destination.height(); ++row) {
         const auto* in =
             reinterpret_cast<const QRgb*>(from.constScanLine(origin.y() + row)) + origin.x();
@@ -89,7 +111,7 @@ void sourceBlit(QImage& image, const BlitArea& area, const QImage& source, QRgb 
         }
         for (int column = 0; column < width; ++column) {
             const QRgb s = monochromeDestination ? copiedMonochrome(in[column]) : in[column];
-            to[column] = op.apply(pattern, s, to[column]);
+            to[column] = formula(s, to[column]);
         }
     }
 }

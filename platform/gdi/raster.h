@@ -11,6 +11,24 @@
 
 namespace pelmar::gdi {
 
+// A raster operation with its pattern fixed, as a formula over the source
+// and destination pixels that a loop can apply to a whole row at a time.
+// Every function of two bits is an exclusive or of products: bit by bit,
+// constant ^ (source & S) ^ (destination & D) ^ (both & S & D).
+struct PixelFormula {
+    QRgb constant = 0;
+    QRgb source = 0;
+    QRgb destination = 0;
+    QRgb both = 0;
+
+    // The result does not depend on the pixels at all (WHITENESS, PATCOPY).
+    bool isFill() const { return ((source | destination | both) & 0x00FFFFFF) == 0; }
+    QRgb operator()(QRgb s, QRgb d) const {
+        return 0xFF000000 |
+               ((constant ^ (source & s) ^ (destination & d) ^ (both & s & d)) & 0x00FFFFFF);
+    }
+};
+
 // A raster operation is known by its index, the third byte of its code:
 // bit (P * 4 + S * 2 + D) of the index is the result bit for pattern bit P,
 // source bit S and destination bit D. Each colour bit is combined on its own.
@@ -24,6 +42,7 @@ public:
     // The result is the source as it is (SRCCOPY).
     bool isSourceCopy() const { return index_ == 0xCC; }
     QRgb apply(QRgb pattern, QRgb source, QRgb destination) const;
+    PixelFormula formula(QRgb pattern) const;
 
 private:
     std::uint8_t index_;
@@ -52,7 +71,9 @@ struct BlitArea {
 std::optional<BlitArea> clipBlit(QSize destSize, QPoint dest, QSize srcSize, QPoint src, int width,
                                  int height);
 
-// Combines the pattern with the pixels of area (already clipped).
+// Combines the pattern with the pixels of area (already clipped). A fill
+// (an operation that ignores the destination) writes whole rows, or the
+// whole image at once when area is all of it.
 void patternBlit(QImage& image, QRect area, QRgb pattern, RasterOp op);
 // Combines the pattern and the source pixels (a copy, so the source may be
 // the destination image itself) with the destination pixels of area.

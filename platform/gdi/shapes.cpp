@@ -88,9 +88,7 @@ FigurePaths figurePaths(QPainterPath figure, const Paint& paint) {
     return paths;
 }
 
-void paintFigure(QImage& image, const FigurePaths& paths, const Paint& paint) {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+void paintFigure(QPainter& painter, const FigurePaths& paths, const Paint& paint) {
     if (paint.fill) {
         painter.fillPath(paths.figure, QColor(*paint.fill));
     }
@@ -132,11 +130,10 @@ const FigurePaths& FigureCache::paths(const FigureKey& key,
     return current_.emplace(key, make()).first->second;
 }
 
-void paintThinFigure(QImage& image, const Box& box, const Paint& paint) {
+void paintThinFigure(QPainter& painter, const Box& box, const Paint& paint) {
     if (!paint.outline) {
         return;
     }
-    QPainter painter(&image);
     painter.fillRect(QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1)),
                      QColor(*paint.outline));
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPoint>
 #include <QRectF>
@@ -69,7 +70,8 @@ struct FigurePaths {
 };
 
 FigurePaths figurePaths(QPainterPath figure, const Paint& paint);
-void paintFigure(QImage& image, const FigurePaths& paths, const Paint& paint);
+// Paints with a painter on the figure's image, antialiasing off.
+void paintFigure(QPainter& painter, const FigurePaths& paths, const Paint& paint);
 
 // What makes a figure's paths: its kind, box, end points (for a pie) and
 // the pen's width (none when it has no outline).
@@ -108,6 +110,6 @@ private:
     Generation previous_;
 };
 // A thin box is all outline: its pixels take the pen colour.
-void paintThinFigure(QImage& image, const Box& box, const Paint& paint);
+void paintThinFigure(QPainter& painter, const Box& box, const Paint& paint);
 
 } // namespace pelmar::gdi
