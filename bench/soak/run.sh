@@ -1,53 +1,105 @@
 #!/usr/bin/env bash
-# The cost of the live icon over a long run: the real program, minimized, on
-# a virtual X server with openbox, sampling every 100 ms.
+# The cost of the live icon over a long run: the real program on a virtual X
+# server with openbox, sampling every 100 ms; one build, or two side by side
+# in the same session (the machine's load moves the figures, so a comparison
+# is only fair within one run).
 #
-#   bench/soak/run.sh [MINUTES [BUILD]]
+#   bench/soak/run.sh [MINUTES [BUILD [OTHER_BUILD]]]
 #
 # MINUTES (default 10, fractions allowed) is the whole run; BUILD (default
-# build) the build folder holding pelmar and bench/soak/soak_tick_counter.
+# build) the build folder holding pelmar and bench/soak/soak_tick_counter;
+# OTHER_BUILD another build folder whose pelmar runs beside it (an older
+# version, to compare with).
+#
+#   SLEEPERS=N  starts N extra sleeping processes first (bench/soak's
+#               soak_sleepers, which ends them by their pids afterwards)
+#   SIZE=N      restores each window and sizes it N x N instead of leaving
+#               it minimized
+#
 # The first minute (half the run, when shorter than two minutes) warms up;
-# the figures cover the rest: CPU time per tick, wakeups (context switches of
-# all the program's threads) per tick, and the resident memory at the end of
-# the warm-up, every minute after it and at the end.
+# the figures cover the rest: CPU time per tick (the whole run's and the
+# median of its minutes), wakeups (context switches of all the program's
+# threads, voluntary and all) per tick, and the resident memory at the end of
+# the warm-up, every minute after it and at the end; with the number of
+# processes on the machine and its load average, each a median of the
+# minutes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 minutes=${1:-10}
-build=${2:-$root/build}
+builds=("${2:-$root/build}")
+[ -n "${3:-}" ] && builds+=("$3")
+sleepers=${SLEEPERS:-0}
+size=${SIZE:-}
 
 total=$(awk -v m="$minutes" 'BEGIN { if (m + 0 <= 0) exit 1; printf "%d", m * 60 + 0.5 }') ||
-    { echo "usage: $0 [MINUTES [BUILD]]" >&2; exit 2; }
+    { echo "usage: $0 [MINUTES [BUILD [OTHER_BUILD]]]" >&2; exit 2; }
+[[ "$sleepers" =~ ^[0-9]+$ ]] || { echo "SLEEPERS must be a number" >&2; exit 2; }
+[[ -z "$size" || "$size" =~ ^[1-9][0-9]*$ ]] || { echo "SIZE must be a number" >&2; exit 2; }
 warmup=$((total >= 120 ? 60 : total / 2))
 
 source "$root/tests/e2e/harness.sh"
-PELMAR=$(realpath "$build/pelmar")
-counter=$(realpath "$build/bench/soak/soak_tick_counter")
-[ -x "$PELMAR" ] && [ -x "$counter" ] ||
-    { echo "build pelmar and soak_tick_counter in $build first" >&2; exit 1; }
+programs=()
+for build in "${builds[@]}"; do
+    program=$(realpath "$build/pelmar")
+    [ -x "$program" ] || { echo "build pelmar in $build first" >&2; exit 1; }
+    programs+=("$program")
+done
+tools=$(realpath "${builds[0]}/bench/soak")
+counter=$tools/soak_tick_counter
+[ -x "$counter" ] && { ((sleepers == 0)) || [ -x "$tools/soak_sleepers" ]; } ||
+    { echo "build the soak tools (bench/soak) in ${builds[0]} first" >&2; exit 1; }
 
-E2E_TIME_LIMIT=$((total + 120)) e2e_start_session
+if [ -n "$size" ]; then
+    # Room for the windows side by side.
+    export E2E_SCREEN="$(((size + 40) * ${#builds[@]}))x$((size + 80))x24"
+fi
+E2E_TIME_LIMIT=$((total + 180)) e2e_start_session
 e2e_write_win_ini <<'EOF'
 [PelmarGraph]
 SampleRate=100
 HardDrives=1
 EOF
 
-ticks="$e2e_dir/logs/ticks"
-"$counter" "$e2e_dir/work" >"$ticks" &
-e2e_pids+=($!)
-e2e_start_pelmar
-pid=$e2e_last_pid
-win=$(e2e_main_window "$pid")
-e2e_is_iconic "$win" || e2e_fail "the program did not start minimized"
+if ((sleepers > 0)); then
+    "$tools/soak_sleepers" "$sleepers" >"$e2e_dir/logs/sleepers" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 120 grep -q '^ready' "$e2e_dir/logs/sleepers" ||
+        e2e_fail "the sleeping processes did not start"
+    e2e_note "$(cat "$e2e_dir/logs/sleepers") sleeping processes"
+fi
+
+# One instance per build, each in a working folder of its own where its tick
+# counter watches the probe file.
+pids=()
+tick_files=()
+for i in "${!programs[@]}"; do
+    mkdir -p "$e2e_dir/work/$i"
+    cd "$e2e_dir/work/$i"
+    tick_files+=("$e2e_dir/logs/ticks-$i")
+    "$counter" "$e2e_dir/work/$i" >"${tick_files[$i]}" &
+    e2e_pids+=($!)
+    PELMAR=${programs[$i]} e2e_start_pelmar
+    pids+=("$e2e_last_pid")
+    win=$(e2e_main_window "$e2e_last_pid")
+    e2e_is_iconic "$win" || e2e_fail "${programs[$i]} did not start minimized"
+    if [ -n "$size" ]; then
+        e2e_activate "$win"
+        e2e_wait_until "$e2e_step_wait" e2e_is_normal "$win" || e2e_fail "window not restored"
+        xdotool windowsize --sync "$win" "$size" "$size" windowmove "$((i * (size + 40)))" 0
+    fi
+done
+cd "$e2e_dir/work"
 
 clock_ticks=$(getconf CLK_TCK)
 
-# One reading of the program: "MICROSECONDS TICKS CPU_MS RUNTIME_NS SWITCHES RSS_KB"
-# (CPU_MS from utime + stime, RUNTIME_NS the scheduler's own count).
+# One reading of instance $1:
+# "MICROSECONDS TICKS CPU_MS RUNTIME_NS VOLUNTARY SWITCHES RSS_KB"
+# (CPU_MS from utime + stime, RUNTIME_NS the scheduler's own count, the
+# switches summed over all its threads).
 reading() {
-    local now stat cpu runtime=0 switches=0 task rss
-    e2e_running "$pid" || e2e_fail "the program ended during the run"
+    local pid=${pids[$1]} now stat cpu runtime=0 voluntary=0 switches=0 task rss counts
+    e2e_running "$pid" || e2e_fail "${programs[$1]} ended during the run"
     now=$(($(date +%s%N) / 1000))
     stat=$(cat "/proc/$pid/stat")
     stat=${stat##*) }
@@ -55,37 +107,74 @@ reading() {
     cpu=$(awk -v hz="$clock_ticks" '{ printf "%.0f", ($12 + $13) * 1000 / hz }' <<<"$stat")
     for task in /proc/"$pid"/task/*; do
         runtime=$((runtime + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
-        switches=$((switches + $(awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n + 0 }' "$task/status")))
+        counts=$(awk '/^voluntary_ctxt_switches:/ { v = $2 } /^nonvoluntary_ctxt_switches:/ { n = $2 }
+                      END { print v + 0, v + n }' "$task/status")
+        voluntary=$((voluntary + ${counts% *}))
+        switches=$((switches + ${counts#* }))
     done
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
-    echo "$now $(wc -l <"$ticks") $cpu $runtime $switches $rss"
+    echo "$now $(wc -l <"${tick_files[$1]}") $cpu $runtime $voluntary $switches $rss"
 }
 
-threads() { ls "/proc/$pid/task" | wc -l; }
+threads() { ls "/proc/${pids[$1]}/task" | wc -l; }
+processes() {
+    local all=(/proc/[0-9]*)
+    echo "${#all[@]}"
+}
+load() { cut -d' ' -f1 /proc/loadavg; }
 
 e2e_note "warming up for $warmup s, then measuring for $((total - warmup)) s"
 sleep "$warmup"
-read -r t0 n0 cpu0 run0 sw0 rss0 < <(reading)
-e2e_note "after the warm-up: $n0 ticks, RSS $rss0 kB, $(threads) threads"
-rss_line="$rss0"
+declare -a first last rss_lines minute_cpu
+for i in "${!pids[@]}"; do
+    first[$i]=$(reading "$i")
+    last[$i]=${first[$i]}
+    rss_lines[$i]=$(cut -d' ' -f7 <<<"${first[$i]}")
+    minute_cpu[$i]=""
+done
+process_counts=""
+loads=""
 left=$((total - warmup))
 while ((left > 0)); do
     step=$((left < 60 ? left : 60))
     sleep "$step"
     left=$((left - step))
-    read -r t1 n1 cpu1 run1 sw1 rss1 < <(reading)
-    rss_line+=" $rss1"
-    e2e_note "$(((t1 - t0) / 1000000)) s measured: $((n1 - n0)) ticks, RSS $rss1 kB"
+    process_counts+=" $(processes)"
+    loads+=" $(load)"
+    for i in "${!pids[@]}"; do
+        now=$(reading "$i")
+        # CPU per tick over this minute.
+        minute_cpu[$i]+=" $(awk -v a="${last[$i]}" -v b="$now" 'BEGIN {
+            split(a, x, " "); split(b, y, " ")
+            if (y[2] > x[2]) printf "%.4f", (y[3] - x[3]) / (y[2] - x[2]); else printf "nan" }')"
+        last[$i]=$now
+        rss_lines[$i]+=" $(cut -d' ' -f7 <<<"$now")"
+    done
+    e2e_note "$(((${last[0]%% *} - ${first[0]%% *}) / 1000000)) s measured"
 done
 
-ticks_measured=$((n1 - n0))
-((ticks_measured > 0)) || e2e_fail "no tick was counted"
-awk -v dt=$((t1 - t0)) -v n="$ticks_measured" -v cpu=$((cpu1 - cpu0)) -v run=$((run1 - run0)) \
-    -v sw=$((sw1 - sw0)) -v rss0="$rss0" -v rss1="$rss1" -v rsses="$rss_line" -v th="$(threads)" 'BEGIN {
-    printf "\nPelmar Graph, minimized, SampleRate=100, %.1f min measured after the warm-up\n", dt / 60e6
-    printf "  ticks:              %d (one every %.1f ms)\n", n, dt / n / 1000
-    printf "  CPU per tick:       %.3f ms (utime+stime), %.3f ms (scheduler run time)\n", cpu / n, run / n / 1e6
-    printf "  wakeups per tick:   %.2f (context switches of all %d threads)\n", sw / n, th
-    printf "  RSS:                %d kB after the warm-up, %d kB at the end (%+d kB)\n", rss0, rss1, rss1 - rss0
-    printf "  RSS each minute:    %s kB\n", rsses
-}'
+median() { tr ' ' '\n' | awk 'NF && $1 != "nan"' | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
+                              else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+if [ -n "$size" ]; then shown="restored at $size x $size"; else shown="minimized"; fi
+printf '\nPelmar Graph, %s, SampleRate=100, %s min measured after the warm-up\n' \
+    "$shown" "$(awk -v s=$((total - warmup)) 'BEGIN { printf "%.1f", s / 60 }')"
+printf '  machine: %s processes, load average %s (medians of the minutes), %s CPUs\n' \
+    "$(median <<<"$process_counts")" "$(median <<<"$loads")" "$(nproc)"
+for i in "${!pids[@]}"; do
+    awk -v a="${first[$i]}" -v b="${last[$i]}" -v rsses="${rss_lines[$i]}" \
+        -v med="$(median <<<"${minute_cpu[$i]}")" -v th="$(threads "$i")" -v name="${programs[$i]}" 'BEGIN {
+        split(a, x, " "); split(b, y, " ")
+        n = y[2] - x[2]; dt = y[1] - x[1]
+        if (n <= 0) { printf "%s: no tick was counted\n", name; exit 1 }
+        printf "%s\n", name
+        printf "  ticks:              %d (one every %.1f ms)\n", n, dt / n / 1000
+        printf "  CPU per tick:       %.3f ms (utime+stime; median of the minutes %.3f ms), %.3f ms (scheduler run time)\n",
+            (y[3] - x[3]) / n, med, (y[4] - x[4]) / n / 1e6
+        printf "  wakeups per tick:   %.2f voluntary, %.2f in all (context switches of all %d threads)\n",
+            (y[5] - x[5]) / n, (y[6] - x[6]) / n, th
+        printf "  RSS:                %d kB after the warm-up, %d kB at the end (%+d kB)\n", x[7], y[7], y[7] - x[7]
+        printf "  RSS each minute:    %s kB\n", rsses
+    }' || e2e_fail "no tick was counted"
+done

@@ -94,7 +94,10 @@ public:
         struct stat status {};
         const bool ours = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
                           status.st_nlink == 1 && status.st_uid == ::geteuid();
-        if (!ours || ::ftruncate(fd, 0) != 0) {
+        // A file just made is empty already; truncating it anyway would make
+        // ext4 write it out at the close (its guard for files rewritten in
+        // place), and the unlink then wait for that write.
+        if (!ours || (status.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
             ::close(fd);
             return -1;
         }
