@@ -24,7 +24,7 @@ package_packages=(
 
 # The tests only. Test tools go here, never above.
 test_packages=(
-  clang-format
+  clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick
   sway waybar grim wtype jq dbus-daemon libglib2.0-bin

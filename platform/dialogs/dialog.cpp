@@ -50,19 +50,23 @@ Qt::Alignment staticAlignment(DWORD style) {
 }
 
 Qt::Alignment editAlignment(DWORD style) {
-    if (style & ES_CENTER)
+    if (style & ES_CENTER) {
         return Qt::AlignHCenter | Qt::AlignVCenter;
-    if (style & ES_RIGHT)
+    }
+    if (style & ES_RIGHT) {
         return Qt::AlignRight | Qt::AlignVCenter;
+    }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 Qt::WindowFlags windowFlags(DWORD style) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if ((style & WS_CAPTION) == WS_CAPTION)
+    if ((style & WS_CAPTION) == WS_CAPTION) {
         flags |= Qt::WindowTitleHint;
-    if (style & WS_SYSMENU)
+    }
+    if (style & WS_SYSMENU) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
     return flags;
 }
 
@@ -70,8 +74,9 @@ void showIcon(QLabel& label, const QString& name) {
     const QImage image = iconImage(name.toLatin1().constData());
     label.setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     // An icon control takes the size of its icon, whatever the template says.
-    if (!image.isNull())
+    if (!image.isNull()) {
         label.resize(image.size());
+    }
 }
 
 } // namespace
@@ -90,31 +95,37 @@ QRect dialogUnitsToPixels(const QRect& units, QSize base) {
 
 QChar mnemonicOf(const QString& text) {
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != u'&')
+        if (text[i] != u'&') {
             continue;
-        if (text[i + 1] != u'&')
+        }
+        if (text[i + 1] != u'&') {
             return text[i + 1].toLower();
+        }
         ++i; // "&&" is a literal ampersand
     }
     return QChar();
 }
 
 Dialog* findDialog(HWND hDlg) {
-    if (!hDlg)
+    if (!hDlg) {
         return nullptr;
+    }
     for (Dialog* dialog : liveDialogs()) {
-        if (dialog->handle() == hDlg)
+        if (dialog->handle() == hDlg) {
             return dialog;
+        }
     }
     return nullptr;
 }
 
 Dialog* findDialogOfControl(HWND hWnd) {
-    if (!hWnd)
+    if (!hWnd) {
         return nullptr;
+    }
     for (Dialog* dialog : liveDialogs()) {
-        if (dialog->control(hWnd))
+        if (dialog->control(hWnd)) {
             return dialog;
+        }
     }
     return nullptr;
 }
@@ -125,69 +136,76 @@ Dialog* innermostDialog() {
 
 // ---------------------------------------------------------------------------
 
-Dialog::Dialog(HWND owner, DLGPROC procedure) : owner(owner), procedure(procedure) {
+Dialog::Dialog(HWND owner, DLGPROC procedure) : owner_(owner), procedure_(procedure) {
     liveDialogs().push_back(this);
 }
 
 Dialog::~Dialog() {
-    destroying = true;
+    destroying_ = true;
     auto& dialogs = liveDialogs();
     dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
     // The widgets go first, taking their handles with them; the controls'
     // records stay valid until the window has been destroyed.
-    dialogWindow.reset();
+    dialogWindow_.reset();
 }
 
 std::unique_ptr<Dialog> Dialog::create(const DIALOGTEMPLATE& dialogTemplate, HWND owner,
                                        DLGPROC procedure) {
     std::unique_ptr<Dialog> dialog(new Dialog(owner, procedure));
-    if (!dialog->build(dialogTemplate))
+    if (!dialog->build(dialogTemplate)) {
         return nullptr;
+    }
     return dialog;
 }
 
 bool Dialog::build(const DIALOGTEMPLATE& dialogTemplate) {
-    if (dialogTemplate.cItems < 0 || (dialogTemplate.cItems > 0 && !dialogTemplate.lpItems))
+    if (dialogTemplate.cItems < 0 || (dialogTemplate.cItems > 0 && !dialogTemplate.lpItems)) {
         return false;
+    }
 
-    dialogWindow = std::make_unique<QWidget>(nullptr, windowFlags(dialogTemplate.style));
-    dialogWindow->setWindowTitle(fromWindowsText(dialogTemplate.lpszCaption));
+    dialogWindow_ = std::make_unique<QWidget>(nullptr, windowFlags(dialogTemplate.style));
+    dialogWindow_->setWindowTitle(fromWindowsText(dialogTemplate.lpszCaption));
     // The owner is disabled as well; this keeps every other window of the
     // task out of reach too, as long as the dialog runs.
-    dialogWindow->setWindowModality(Qt::ApplicationModal);
+    dialogWindow_->setWindowModality(Qt::ApplicationModal);
 
-    const QSize base = baseUnits(dialogWindow->font());
+    const QSize base = baseUnits(dialogWindow_->font());
     for (INT i = 0; i < dialogTemplate.cItems; ++i) {
         auto control = makeControl(dialogTemplate.lpItems[i], base);
-        if (!control)
+        if (!control) {
             return false;
+        }
         if (control->kind == ControlKind::pushButton &&
-            (control->style & buttonTypeMask) == BS_DEFPUSHBUTTON && defaultId == 0)
-            defaultId = control->id;
-        controls.push_back(std::move(control));
+            (control->style & buttonTypeMask) == BS_DEFPUSHBUTTON && defaultId_ == 0) {
+            defaultId_ = control->id;
+        }
+        controls_.push_back(std::move(control));
     }
 
     // A static's mnemonic leads to the control after it; Qt underlines the
     // letter for a label with a buddy.
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i]->kind != ControlKind::text || controls[i]->mnemonic.isNull())
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i]->kind != ControlKind::text || controls_[i]->mnemonic.isNull()) {
             continue;
-        for (std::size_t next = i + 1; next < controls.size(); ++next) {
-            if (controls[next]->kind == ControlKind::edit ||
-                controls[next]->kind == ControlKind::pushButton) {
-                static_cast<QLabel*>(controls[i]->widget)->setBuddy(controls[next]->widget);
+        }
+        for (std::size_t next = i + 1; next < controls_.size(); ++next) {
+            if (controls_[next]->kind == ControlKind::edit ||
+                controls_[next]->kind == ControlKind::pushButton) {
+                static_cast<QLabel*>(controls_[i]->widget)->setBuddy(controls_[next]->widget);
                 break;
             }
         }
     }
 
     placeWindow(dialogTemplate, base);
-    if (!giveHandles())
+    if (!giveHandles()) {
         return false;
+    }
 
-    dialogWindow->installEventFilter(this);
-    for (const auto& control : controls)
+    dialogWindow_->installEventFilter(this);
+    for (const auto& control : controls_) {
         control->widget->installEventFilter(this);
+    }
     showDefaultButton();
     return true;
 }
@@ -200,9 +218,10 @@ std::unique_ptr<Control> Dialog::makeControl(const DIALOGITEM& item, QSize base)
 
     if (isClass(item, "STATIC")) {
         const DWORD type = item.style & staticTypeMask;
-        if (type > SS_ICON)
+        if (type > SS_ICON) {
             return nullptr;
-        auto* label = new QLabel(dialogWindow.get());
+        }
+        auto* label = new QLabel(dialogWindow_.get());
         label->setFocusPolicy(Qt::NoFocus);
         control->widget = label;
         if (type == SS_ICON) {
@@ -218,7 +237,7 @@ std::unique_ptr<Control> Dialog::makeControl(const DIALOGITEM& item, QSize base)
             label->setWordWrap(height >= 2 * QFontMetrics(label->font()).height());
         }
     } else if (isClass(item, "EDIT")) {
-        auto* edit = new QLineEdit(dialogWindow.get());
+        auto* edit = new QLineEdit(dialogWindow_.get());
         edit->setFrame(item.style & WS_BORDER);
         edit->setAlignment(editAlignment(item.style));
         edit->setFocusPolicy(Qt::StrongFocus);
@@ -226,9 +245,10 @@ std::unique_ptr<Control> Dialog::makeControl(const DIALOGITEM& item, QSize base)
         control->widget = edit;
     } else if (isClass(item, "BUTTON")) {
         const DWORD type = item.style & buttonTypeMask;
-        if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)
+        if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) {
             return nullptr;
-        auto* button = new QPushButton(dialogWindow.get());
+        }
+        auto* button = new QPushButton(dialogWindow_.get());
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
         const INT id = item.id;
@@ -250,42 +270,45 @@ std::unique_ptr<Control> Dialog::makeControl(const DIALOGITEM& item, QSize base)
 void Dialog::placeWindow(const DIALOGTEMPLATE& dialogTemplate, QSize base) {
     const QRect area = dialogUnitsToPixels(
         QRect(dialogTemplate.x, dialogTemplate.y, dialogTemplate.cx, dialogTemplate.cy), base);
-    dialogWindow->setFixedSize(area.size());
+    dialogWindow_->setFixedSize(area.size());
 
     // The position counts from the owner's client area while the owner is
     // shown as a window; an owner that is an icon has no client area on the
     // screen, so the position counts from the desktop's work area then.
     QPoint origin;
-    QWidget* ownerWidget = owner ? widgetOfWindow(owner) : nullptr;
+    QWidget* ownerWidget = owner_ ? widgetOfWindow(owner_) : nullptr;
     const bool ownerOnScreen =
         ownerWidget && ownerWidget->isVisible() && !ownerWidget->window()->isMinimized();
-    if (ownerOnScreen)
+    if (ownerOnScreen) {
         origin = ownerWidget->mapToGlobal(QPoint(0, 0));
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         origin = screen->availableGeometry().topLeft();
-    dialogWindow->move(origin + area.topLeft());
+    }
+    dialogWindow_->move(origin + area.topLeft());
 
     // Kept above its owner by the window manager; an iconic owner is left
     // out, as some window managers hide the transients of an icon.
     if (ownerOnScreen && ownerWidget->window()->windowHandle()) {
-        dialogWindow->winId();
-        dialogWindow->windowHandle()->setTransientParent(ownerWidget->window()->windowHandle());
+        dialogWindow_->winId();
+        dialogWindow_->windowHandle()->setTransientParent(ownerWidget->window()->windowHandle());
     }
 }
 
 bool Dialog::giveHandles() {
-    dialogHandle =
-        adoptWidget(dialogWindow.get(), [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    dialogHandle_ =
+        adoptWidget(dialogWindow_.get(), [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
             return windowProcedure(message, wParam, lParam);
         });
-    if (!dialogHandle)
+    if (!dialogHandle_) {
         return false;
-    for (const auto& control : controls) {
+    }
+    for (const auto& control : controls_) {
         // Controls carry no behaviour of their own beyond their widgets.
         control->handle =
             adoptWidget(control->widget, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-        if (!control->handle)
+        if (!control->handle) {
             return false;
+        }
     }
     return true;
 }
@@ -293,115 +316,127 @@ bool Dialog::giveHandles() {
 // ---------------------------------------------------------------------------
 
 INT Dialog::run() {
-    if (procedure(dialogHandle, WM_INITDIALOG, 0, 0)) {
-        const auto first = std::find_if(controls.begin(), controls.end(), [this](const auto& c) {
+    if (procedure_(dialogHandle_, WM_INITDIALOG, 0, 0)) {
+        const auto first = std::find_if(controls_.begin(), controls_.end(), [this](const auto& c) {
             return (c->style & WS_TABSTOP) && canTakeFocus(*c);
         });
-        if (first != controls.end())
+        if (first != controls_.end()) {
             focusByKeyboard(**first);
+        }
     }
-    if (ended)
-        return result;
+    if (ended_) {
+        return result_;
+    }
 
     // EnableWindow answers whether the owner was disabled already; only an
     // owner this dialog disabled is enabled again afterwards.
-    const bool disabledOwner = owner && IsWindow(owner) && !EnableWindow(owner, FALSE);
-    dialogWindow->show();
-    dialogWindow->activateWindow();
+    const bool disabledOwner = owner_ && IsWindow(owner_) && !EnableWindow(owner_, FALSE);
+    dialogWindow_->show();
+    dialogWindow_->activateWindow();
 
-    looping = true;
+    looping_ = true;
     MSG msg;
-    while (!ended) {
-        waiting = true;
-        const BOOL got = GetMessage(&msg, NULL, 0, 0);
-        waiting = false;
+    while (!ended_) {
+        waiting_ = true;
+        const BOOL got = GetMessage(&msg, nullptr, 0, 0);
+        waiting_ = false;
         if (got == 0) {
             // The task is quitting: end the dialog and leave the quit message
             // for the loop outside.
-            ended = true;
-            result = 0;
+            ended_ = true;
+            result_ = 0;
             PostQuitMessage(static_cast<INT>(msg.wParam));
             break;
         }
         if (got < 0) {
-            ended = true;
-            result = -1;
+            ended_ = true;
+            result_ = -1;
             break;
         }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    looping = false;
+    looping_ = false;
 
-    if (disabledOwner)
-        EnableWindow(owner, TRUE);
-    dialogWindow->hide();
-    return result;
+    if (disabledOwner) {
+        EnableWindow(owner_, TRUE);
+    }
+    dialogWindow_->hide();
+    return result_;
 }
 
 void Dialog::end(INT endResult) {
-    if (ended)
+    if (ended_) {
         return;
-    ended = true;
-    result = endResult;
+    }
+    ended_ = true;
+    result_ = endResult;
     // Ended from input that arrived while the loop waited for a message: wake
     // it. Ended from a message it dispatched, the loop sees it at once.
-    if (waiting)
-        PostMessage(NULL, WM_NULL, 0, 0);
+    if (waiting_) {
+        PostMessage(nullptr, WM_NULL, 0, 0);
+    }
 }
 
 LRESULT Dialog::windowProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
-    const BOOL handled = procedure(dialogHandle, message, wParam, lParam);
+    const BOOL handled = procedure_(dialogHandle_, message, wParam, lParam);
     // Closing a dialog from outside is cancelling it.
-    if (!handled && message == WM_CLOSE)
+    if (!handled && message == WM_CLOSE) {
         sendCommand(IDCANCEL);
+    }
     return handled;
 }
 
 void Dialog::sendCommand(INT id) {
-    if (ended || destroying)
+    if (ended_ || destroying_) {
         return;
+    }
     // A handle does not fit the low word of lParam on this platform, so lParam
     // carries only the notification code, BN_CLICKED (0).
-    procedure(dialogHandle, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    procedure_(dialogHandle_, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
 
 // ---------------------------------------------------------------------------
 
 Control* Dialog::control(INT id) {
-    for (const auto& control : controls) {
-        if (control->id == id)
+    for (const auto& control : controls_) {
+        if (control->id == id) {
             return control.get();
+        }
     }
     return nullptr;
 }
 
 Control* Dialog::control(HWND hWnd) {
-    for (const auto& control : controls) {
-        if (control->handle == hWnd)
+    for (const auto& control : controls_) {
+        if (control->handle == hWnd) {
             return control.get();
+        }
     }
     return nullptr;
 }
 
 Control* Dialog::control(const QWidget* widget) {
-    if (!widget)
+    if (!widget) {
         return nullptr;
-    for (const auto& control : controls) {
-        if (control->widget == widget)
+    }
+    for (const auto& control : controls_) {
+        if (control->widget == widget) {
             return control.get();
+        }
     }
     return nullptr;
 }
 
 Control* Dialog::focusControl() {
-    return dialogWindow ? control(dialogWindow->focusWidget()) : nullptr;
+    return dialogWindow_ ? control(dialogWindow_->focusWidget()) : nullptr;
 }
 
 int Dialog::indexOf(const Control* wanted) const {
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i].get() == wanted)
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i].get() == wanted) {
             return static_cast<int>(i);
+        }
     }
     return -1;
 }
@@ -420,8 +455,9 @@ void Dialog::focus(Control& control) {
 
 void Dialog::focusByKeyboard(Control& control) {
     control.widget->setFocus(Qt::TabFocusReason);
-    if (control.kind == ControlKind::edit)
+    if (control.kind == ControlKind::edit) {
         static_cast<QLineEdit*>(control.widget)->selectAll();
+    }
     showDefaultButton();
 }
 
@@ -429,8 +465,9 @@ void Dialog::setText(Control& control, const QString& text) {
     switch (control.kind) {
     case ControlKind::text:
         static_cast<QLabel*>(control.widget)->setText(text);
-        if (!(control.style & SS_NOPREFIX))
+        if (!(control.style & SS_NOPREFIX)) {
             control.mnemonic = mnemonicOf(text);
+        }
         break;
     case ControlKind::icon:
         control.iconName = text;
@@ -464,15 +501,17 @@ QString Dialog::text(const Control& control) const {
 // The dialog manager
 
 bool Dialog::eventFilter(QObject* watched, QEvent* event) {
-    if (destroying)
+    if (destroying_) {
         return false;
+    }
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
         // Claims the dialog's keys before Qt's shortcuts (a label's buddy, a
         // button's mnemonic) can act on them in their own way.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (classify(*key) == DialogKey::none)
+        if (classify(*key) == DialogKey::none) {
             return false;
+        }
         key->accept();
         return true;
     }
@@ -482,8 +521,9 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
         showDefaultButton();
         return false;
     case QEvent::Close:
-        if (watched != dialogWindow.get())
+        if (watched != dialogWindow_.get()) {
             return false;
+        }
         event->ignore();
         windowProcedure(WM_CLOSE, 0, 0);
         return true;
@@ -496,8 +536,9 @@ Dialog::DialogKey Dialog::classify(const QKeyEvent& key) {
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     switch (key.key()) {
     case Qt::Key_Tab:
-        if (modifiers == Qt::NoModifier)
+        if (modifiers == Qt::NoModifier) {
             return DialogKey::next;
+        }
         return modifiers == Qt::ShiftModifier ? DialogKey::previous : DialogKey::none;
     case Qt::Key_Backtab:
         return modifiers == Qt::ShiftModifier || modifiers == Qt::NoModifier ? DialogKey::previous
@@ -513,8 +554,9 @@ Dialog::DialogKey Dialog::classify(const QKeyEvent& key) {
 
     const bool letterOrDigit = (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) ||
                                (key.key() >= Qt::Key_0 && key.key() <= Qt::Key_9);
-    if (!letterOrDigit)
+    if (!letterOrDigit) {
         return DialogKey::none;
+    }
     // With Alt anywhere; without it where the focus is on a push button,
     // which takes no typing.
     const Control* focus = focusControl();
@@ -522,8 +564,9 @@ Dialog::DialogKey Dialog::classify(const QKeyEvent& key) {
     const bool asMnemonic =
         modifiers == Qt::AltModifier ||
         (onButton && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier));
-    if (!asMnemonic)
+    if (!asMnemonic) {
         return DialogKey::none;
+    }
     return findMnemonic(QChar(key.key()).toLower()) ? DialogKey::mnemonic : DialogKey::none;
 }
 
@@ -536,8 +579,9 @@ bool Dialog::handleKey(const QKeyEvent& key) {
         moveToTabStop(false);
         return true;
     case DialogKey::enter:
-        if (const INT id = enterCommand(); id != 0)
+        if (const INT id = enterCommand(); id != 0) {
             sendCommand(id);
+        }
         return true;
     case DialogKey::escape:
         sendCommand(IDCANCEL);
@@ -552,13 +596,13 @@ bool Dialog::handleKey(const QKeyEvent& key) {
 }
 
 void Dialog::moveToTabStop(bool forward) {
-    const int count = static_cast<int>(controls.size());
+    const int count = static_cast<int>(controls_.size());
     const int current = indexOf(focusControl());
     const int start = current >= 0 ? current : (forward ? -1 : count);
     for (int step = 1; step <= count; ++step) {
         const int i = ((start + (forward ? step : -step)) % count + count) % count;
-        if ((controls[i]->style & WS_TABSTOP) && canTakeFocus(*controls[i])) {
-            focusByKeyboard(*controls[i]);
+        if ((controls_[i]->style & WS_TABSTOP) && canTakeFocus(*controls_[i])) {
+            focusByKeyboard(*controls_[i]);
             return;
         }
     }
@@ -568,40 +612,44 @@ void Dialog::moveToTabStop(bool forward) {
 // button's, else IDOK; 0 (nothing) when that button is disabled.
 INT Dialog::enterCommand() {
     const Control* focus = focusControl();
-    if (focus && focus->kind == ControlKind::pushButton)
+    if (focus && focus->kind == ControlKind::pushButton) {
         return focus->id;
-    const INT id = defaultId != 0 ? defaultId : IDOK;
+    }
+    const INT id = defaultId_ != 0 ? defaultId_ : IDOK;
     const Control* button = control(id);
-    if (button && !button->widget->isEnabled())
+    if (button && !button->widget->isEnabled()) {
         return 0;
+    }
     return id;
 }
 
 // Searches from the control after the focus, round to it, as the keyboard
 // would go.
 Control* Dialog::findMnemonic(QChar letter) {
-    const int count = static_cast<int>(controls.size());
+    const int count = static_cast<int>(controls_.size());
     const int start = indexOf(focusControl());
     for (int step = 1; step <= count; ++step) {
-        Control& candidate = *controls[((start + step) % count + count) % count];
+        Control& candidate = *controls_[((start + step) % count + count) % count];
         if (candidate.mnemonic == letter && candidate.widget->isEnabled() &&
-            !candidate.widget->isHidden())
+            !candidate.widget->isHidden()) {
             return &candidate;
+        }
     }
     return nullptr;
 }
 
 void Dialog::activateMnemonic(QChar letter) {
     Control* target = findMnemonic(letter);
-    if (!target)
+    if (!target) {
         return;
+    }
     if (target->kind == ControlKind::pushButton) {
         sendCommand(target->id);
         return;
     }
-    for (int i = indexOf(target) + 1; i < static_cast<int>(controls.size()); ++i) {
-        if (canTakeFocus(*controls[i])) {
-            focusByKeyboard(*controls[i]);
+    for (int i = indexOf(target) + 1; i < static_cast<int>(controls_.size()); ++i) {
+        if (canTakeFocus(*controls_[i])) {
+            focusByKeyboard(*controls_[i]);
             return;
         }
     }
@@ -612,10 +660,11 @@ void Dialog::activateMnemonic(QChar letter) {
 void Dialog::showDefaultButton() {
     const Control* focus = focusControl();
     const bool onButton = focus && focus->kind == ControlKind::pushButton;
-    for (const auto& control : controls) {
-        if (control->kind != ControlKind::pushButton)
+    for (const auto& control : controls_) {
+        if (control->kind != ControlKind::pushButton) {
             continue;
-        const bool looksDefault = onButton ? control.get() == focus : control->id == defaultId;
+        }
+        const bool looksDefault = onButton ? control.get() == focus : control->id == defaultId_;
         static_cast<QPushButton*>(control->widget)->setDefault(looksDefault);
     }
 }

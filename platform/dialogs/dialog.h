@@ -53,11 +53,11 @@ public:
     // Sets the result; the loop returns it once it wakes.
     void end(INT result);
 
-    HWND handle() const { return dialogHandle; }
-    QWidget* window() const { return dialogWindow.get(); }
-    bool isEnded() const { return ended; }
-    bool isRunning() const { return looping; }
-    bool isWaiting() const { return waiting; }
+    HWND handle() const { return dialogHandle_; }
+    QWidget* window() const { return dialogWindow_.get(); }
+    bool isEnded() const { return ended_; }
+    bool isRunning() const { return looping_; }
+    bool isWaiting() const { return waiting_; }
 
     Control* control(INT id);
     Control* control(HWND hWnd);
@@ -102,17 +102,17 @@ private:
     int indexOf(const Control* control) const;
     bool canTakeFocus(const Control& control) const;
 
-    HWND owner = nullptr;
-    DLGPROC procedure = nullptr;
-    HWND dialogHandle = nullptr;
-    INT defaultId = 0; // the template's default push button, 0 when none
-    INT result = 0;
-    bool ended = false;
-    bool looping = false;
-    bool waiting = false; // inside GetMessage, where only a message wakes the loop
-    bool destroying = false;
-    std::unique_ptr<QWidget> dialogWindow;
-    std::vector<std::unique_ptr<Control>> controls; // template order
+    HWND owner_ = nullptr;
+    DLGPROC procedure_ = nullptr;
+    HWND dialogHandle_ = nullptr;
+    INT defaultId_ = 0; // the template's default push button, 0 when none
+    INT result_ = 0;
+    bool ended_ = false;
+    bool looping_ = false;
+    bool waiting_ = false; // inside GetMessage, where only a message wakes the loop
+    bool destroying_ = false;
+    std::unique_ptr<QWidget> dialogWindow_;
+    std::vector<std::unique_ptr<Control>> controls_; // template order
 };
 
 // The dialog whose window handle is hDlg, or null.

@@ -4,6 +4,7 @@
 
 #include "dialog.h"
 #include "dialog_int.h"
+#include "door.h"
 #include "resource_lookup.h"
 #include "user_windows.h"
 
@@ -19,15 +20,6 @@ using namespace pelmar::dialogs;
 
 namespace {
 
-// Runs body; an exception becomes the function's failure value here.
-template <typename Result, typename Body> Result guarded(Result failure, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return failure;
-    }
-}
-
 Control* dialogItem(HWND hDlg, INT nIDDlgItem) {
     Dialog* dialog = findDialog(hDlg);
     return dialog ? dialog->control(nIDDlgItem) : nullptr;
@@ -35,13 +27,14 @@ Control* dialogItem(HWND hDlg, INT nIDDlgItem) {
 
 // The handle of whatever has the keyboard focus in the task.
 HWND focusHandle() {
-    if (QWidget* focus = QApplication::focusWidget())
+    if (QWidget* focus = QApplication::focusWidget()) {
         return windowOfWidget(focus);
+    }
     // No window of the task is active (or none has been yet): the focus is
     // where the innermost dialog keeps it, to be restored on activation.
     Dialog* dialog = innermostDialog();
     Control* control = dialog ? dialog->focusControl() : nullptr;
-    return control ? control->handle : NULL;
+    return control ? control->handle : nullptr;
 }
 
 } // namespace
@@ -49,61 +42,69 @@ HWND focusHandle() {
 INT WINAPI DialogBox(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
                      FARPROC lpDialogFunc) {
     (void)hInstance;
-    return guarded<INT>(-1, [&]() -> INT {
+    return atTheDoor<INT>(-1, [&]() -> INT {
         const DIALOGTEMPLATE* dialogTemplate = findDialogTemplate(lpTemplateName);
         const auto procedure = reinterpret_cast<DLGPROC>(lpDialogFunc);
-        if (!dialogTemplate || !procedure || !qobject_cast<QApplication*>(QApplication::instance()))
+        if (!dialogTemplate || !procedure ||
+            !qobject_cast<QApplication*>(QApplication::instance())) {
             return -1;
+        }
 
         auto dialog = Dialog::create(*dialogTemplate, hWndParent, procedure);
-        if (!dialog)
+        if (!dialog) {
             return -1;
+        }
         const INT result = dialog->run();
         dialog.reset();
 
         // A dialog further out that was ended while this one ran had its
         // wake-up taken by this dialog's loop: wake it again.
         Dialog* outer = innermostDialog();
-        if (outer && outer->isWaiting() && outer->isEnded())
-            PostMessage(NULL, WM_NULL, 0, 0);
+        if (outer && outer->isWaiting() && outer->isEnded()) {
+            PostMessage(nullptr, WM_NULL, 0, 0);
+        }
         return result;
     });
 }
 
 void WINAPI EndDialog(HWND hDlg, INT nResult) {
-    guarded<int>(0, [&] {
-        if (Dialog* dialog = findDialog(hDlg))
+    atTheDoor<int>(0, [&] {
+        if (Dialog* dialog = findDialog(hDlg)) {
             dialog->end(nResult);
+        }
         return 0;
     });
 }
 
 HWND WINAPI GetDlgItem(HWND hDlg, INT nIDDlgItem) {
-    return guarded<HWND>(NULL, [&]() -> HWND {
+    return atTheDoor<HWND>(nullptr, [&]() -> HWND {
         Control* control = dialogItem(hDlg, nIDDlgItem);
-        return control ? control->handle : NULL;
+        return control ? control->handle : nullptr;
     });
 }
 
 void WINAPI SetDlgItemText(HWND hDlg, INT nIDDlgItem, LPCSTR lpString) {
-    guarded<int>(0, [&] {
+    atTheDoor<int>(0, [&] {
         Dialog* dialog = findDialog(hDlg);
         Control* control = dialog ? dialog->control(nIDDlgItem) : nullptr;
-        if (control)
+        if (control) {
             dialog->setText(*control, QString::fromLatin1(lpString ? lpString : ""));
+        }
         return 0;
     });
 }
 
 INT WINAPI GetDlgItemText(HWND hDlg, INT nIDDlgItem, LPSTR lpString, INT nMaxCount) {
-    return guarded<INT>(0, [&]() -> INT {
-        if (!lpString || nMaxCount <= 0)
+    return atTheDoor<INT>(0, [&]() -> INT {
+        if (!lpString || nMaxCount <= 0) {
             return 0;
+        }
         lpString[0] = '\0';
         Dialog* dialog = findDialog(hDlg);
         Control* control = dialog ? dialog->control(nIDDlgItem) : nullptr;
-        if (!control)
+        if (!control) {
             return 0;
+        }
         // Characters outside the Windows character set read as '?'.
         const QByteArray text = dialog->text(*control).toLatin1();
         const auto copied = std::min<qsizetype>(text.size(), nMaxCount - 1);
@@ -114,42 +115,48 @@ INT WINAPI GetDlgItemText(HWND hDlg, INT nIDDlgItem, LPSTR lpString, INT nMaxCou
 }
 
 void WINAPI SetDlgItemInt(HWND hDlg, INT nIDDlgItem, UINT wValue, BOOL bSigned) {
-    guarded<int>(0, [&] {
+    atTheDoor<int>(0, [&] {
         Dialog* dialog = findDialog(hDlg);
         Control* control = dialog ? dialog->control(nIDDlgItem) : nullptr;
-        if (control)
+        if (control) {
             dialog->setText(*control,
                             QString::fromStdString(formatDialogInt(wValue, bSigned != FALSE)));
+        }
         return 0;
     });
 }
 
 UINT WINAPI GetDlgItemInt(HWND hDlg, INT nIDDlgItem, BOOL* lpTranslated, BOOL bSigned) {
-    if (lpTranslated)
+    if (lpTranslated) {
         *lpTranslated = FALSE;
-    return guarded<UINT>(0, [&]() -> UINT {
+    }
+    return atTheDoor<UINT>(0, [&]() -> UINT {
         Dialog* dialog = findDialog(hDlg);
         Control* control = dialog ? dialog->control(nIDDlgItem) : nullptr;
-        if (!control)
+        if (!control) {
             return 0;
+        }
         const QByteArray text = dialog->text(*control).toLatin1();
         const auto value =
             parseDialogInt(std::string_view(text.constData(), text.size()), bSigned != FALSE);
-        if (!value)
+        if (!value) {
             return 0;
-        if (lpTranslated)
+        }
+        if (lpTranslated) {
             *lpTranslated = TRUE;
+        }
         return static_cast<UINT>(*value);
     });
 }
 
 HWND WINAPI SetFocus(HWND hWnd) {
-    return guarded<HWND>(NULL, [&]() -> HWND {
+    return atTheDoor<HWND>(nullptr, [&]() -> HWND {
         const HWND previous = focusHandle();
         if (!hWnd) {
             // Keystrokes go nowhere until the focus is set again.
-            if (QWidget* focus = QApplication::focusWidget())
+            if (QWidget* focus = QApplication::focusWidget()) {
                 focus->clearFocus();
+            }
             return previous;
         }
         if (Dialog* dialog = findDialogOfControl(hWnd)) {
@@ -160,10 +167,10 @@ HWND WINAPI SetFocus(HWND hWnd) {
             widget->setFocus(Qt::OtherFocusReason);
             return previous;
         }
-        return NULL;
+        return nullptr;
     });
 }
 
 HWND WINAPI GetFocus(void) {
-    return guarded<HWND>(NULL, [] { return focusHandle(); });
+    return atTheDoor<HWND>(nullptr, [] { return focusHandle(); });
 }

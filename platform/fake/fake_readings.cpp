@@ -5,8 +5,9 @@
 
 namespace pelmar::fake {
 
-void FakeReadings::advanceClockTo(std::uint64_t milliseconds) {
+bool FakeReadings::skipIdleTimeTo(std::uint64_t milliseconds) {
     clockMilliseconds = std::max(clockMilliseconds, milliseconds);
+    return true;
 }
 
 std::uint64_t FakeReadings::availableMemoryBytes() {

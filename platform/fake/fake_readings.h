@@ -47,8 +47,8 @@ struct FakeReadings : SystemReadings {
     std::set<std::string> existingFiles;
 
     std::uint64_t monotonicMilliseconds() override { return clockMilliseconds; }
-    bool isSimulatedClock() const override { return true; }
-    void advanceClockTo(std::uint64_t milliseconds) override;
+    // Moves the clock on to milliseconds (never back).
+    bool skipIdleTimeTo(std::uint64_t milliseconds) override;
     std::uint64_t availableMemoryBytes() override;
     std::uint64_t largestFreeBlockBytes() override { return largestBlock; }
     unsigned runningTasks() override { return tasks; }

@@ -13,6 +13,7 @@
 // Like the program, the layer runs on one thread: the table has no lock.
 #include "windows.h"
 
+#include "door.h"
 #include "object_table.h"
 #include "painters.h"
 #include "raster.h"
@@ -236,23 +237,14 @@ INT clampToInt(int value) {
     return static_cast<INT>(std::min<int>(value, std::numeric_limits<INT>::max()));
 }
 
-// Runs an API function's body so that no exception leaves it: one that
-// escapes (memory exhausted inside Qt or the table) becomes the failure.
-template <typename Result, typename Body> Result guarded(Result failure, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return failure;
-    }
-}
-
 } // namespace
 } // namespace pelmar::gdi
 
 using namespace pelmar::gdi;
+using pelmar::atTheDoor;
 
 HDC WINAPI GetDC(HWND hWnd) {
-    return guarded<HDC>(nullptr, [&]() -> HDC {
+    return atTheDoor<HDC>(nullptr, [&]() -> HDC {
         if (pelmar::findSurface(hWnd) == nullptr) {
             return nullptr;
         }
@@ -262,7 +254,7 @@ HDC WINAPI GetDC(HWND hWnd) {
 }
 
 INT WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
-    return guarded<INT>(0, [&]() -> INT {
+    return atTheDoor<INT>(0, [&]() -> INT {
         const DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
         if (dc == nullptr || dc->isMemory() || dc->window != hWnd) {
             return 0;
@@ -284,7 +276,7 @@ void WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 HDC WINAPI CreateCompatibleDC(HDC hDC) {
-    return guarded<HDC>(nullptr, [&]() -> HDC {
+    return atTheDoor<HDC>(nullptr, [&]() -> HDC {
         // A null DC stands for the screen, with which every DC is compatible.
         if (hDC != nullptr && table().find<DeviceContext>(toId(hDC)) == nullptr) {
             return nullptr;
@@ -295,7 +287,7 @@ HDC WINAPI CreateCompatibleDC(HDC hDC) {
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hDC, INT nWidth, INT nHeight) {
-    return guarded<HBITMAP>(nullptr, [&]() -> HBITMAP {
+    return atTheDoor<HBITMAP>(nullptr, [&]() -> HBITMAP {
         const DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
         if (dc == nullptr) {
             return nullptr;
@@ -318,14 +310,14 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hDC, INT nWidth, INT nHeight) {
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hDC, HGDIOBJ hObject) {
-    return guarded<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
+    return atTheDoor<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
         DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
         return dc == nullptr ? nullptr : selectInto(toId(hDC), *dc, toId(hObject));
     });
 }
 
 BOOL WINAPI DeleteDC(HDC hDC) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return atTheDoor<BOOL>(FALSE, [&]() -> BOOL {
         const DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
         if (dc == nullptr || !dc->isMemory()) {
             return FALSE; // a window's DC goes back with ReleaseDC
@@ -337,7 +329,7 @@ BOOL WINAPI DeleteDC(HDC hDC) {
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return atTheDoor<BOOL>(FALSE, [&]() -> BOOL {
         const ObjectId id = toId(hObject);
         if (table().isStock(id)) {
             return TRUE;
@@ -351,14 +343,14 @@ BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF crColor) {
-    return guarded<HBRUSH>(nullptr, [&]() -> HBRUSH {
+    return atTheDoor<HBRUSH>(nullptr, [&]() -> HBRUSH {
         const std::optional<ObjectId> id = table().add(Brush{toRgb(crColor)});
         return id ? handleOf<HBRUSH>(*id) : nullptr;
     });
 }
 
 HPEN WINAPI CreatePen(INT nPenStyle, INT nWidth, COLORREF crColor) {
-    return guarded<HPEN>(nullptr, [&]() -> HPEN {
+    return atTheDoor<HPEN>(nullptr, [&]() -> HPEN {
         Pen pen;
         if (nPenStyle == PS_SOLID) {
             // A width of 0 (or less) is the thinnest pen, one pixel.
@@ -372,21 +364,21 @@ HPEN WINAPI CreatePen(INT nPenStyle, INT nWidth, COLORREF crColor) {
 }
 
 HGDIOBJ WINAPI GetStockObject(INT nIndex) {
-    return guarded<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
+    return atTheDoor<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
         const std::optional<ObjectId> id = table().stockObject(nIndex);
         return id ? toHandle(*id) : nullptr;
     });
 }
 
 BOOL WINAPI PatBlt(HDC hDC, INT x, INT y, INT nWidth, INT nHeight, DWORD dwRop) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return atTheDoor<BOOL>(FALSE, [&]() -> BOOL {
         const std::optional<Target> target = targetOf(hDC);
         return target ? patternBlt(*target, x, y, nWidth, nHeight, RasterOp(dwRop)) : FALSE;
     });
 }
 
 BOOL WINAPI Ellipse(HDC hDC, INT left, INT top, INT right, INT bottom) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return atTheDoor<BOOL>(FALSE, [&]() -> BOOL {
         const FigureKey key{FigureKey::Kind::ellipse, Box{left, top, right, bottom}, {}, {}, {}};
         return drawFigure(hDC, key, [](const QRectF& rect) { return ellipsePath(rect); });
     });
@@ -394,7 +386,7 @@ BOOL WINAPI Ellipse(HDC hDC, INT left, INT top, INT right, INT bottom) {
 
 BOOL WINAPI Pie(HDC hDC, INT left, INT top, INT right, INT bottom, INT xStart, INT yStart, INT xEnd,
                 INT yEnd) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return atTheDoor<BOOL>(FALSE, [&]() -> BOOL {
         const QPoint start(xStart, yStart);
         const QPoint end(xEnd, yEnd);
         const FigureKey key{FigureKey::Kind::pie, Box{left, top, right, bottom}, start, end, {}};
@@ -404,7 +396,7 @@ BOOL WINAPI Pie(HDC hDC, INT left, INT top, INT right, INT bottom, INT xStart, I
 
 BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcDC, INT xSrc,
                    INT ySrc, DWORD dwRop) {
-    return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return atTheDoor<BOOL>(FALSE, [&]() -> BOOL {
         const std::optional<Target> dest = targetOf(hDestDC);
         if (!dest) {
             return FALSE;
@@ -441,7 +433,7 @@ BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcD
 }
 
 COLORREF WINAPI GetPixel(HDC hDC, INT x, INT y) {
-    return guarded<COLORREF>(CLR_INVALID, [&]() -> COLORREF {
+    return atTheDoor<COLORREF>(CLR_INVALID, [&]() -> COLORREF {
         const std::optional<Target> target = targetOf(hDC);
         if (!target || !target->image->rect().contains(x, y)) {
             return CLR_INVALID;

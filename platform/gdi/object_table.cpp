@@ -1,5 +1,7 @@
 #include "object_table.h"
 
+#include "seams.h"
+
 #include <array>
 
 namespace pelmar::gdi {
@@ -14,10 +16,6 @@ std::array<Object, stockCount> stockObjects() {
         Brush{qRgb(64, 64, 64)},    Brush{qRgb(0, 0, 0)},       Brush{std::nullopt},
         Pen{qRgb(255, 255, 255)},   Pen{qRgb(0, 0, 0)},         Pen{std::nullopt},
     };
-}
-
-template <typename T> bool holds(const Object& object) {
-    return std::holds_alternative<T>(object);
 }
 
 } // namespace
@@ -43,10 +41,7 @@ ObjectId ObjectTable::addStock(ObjectId id, Object object) {
 }
 
 std::optional<ObjectId> ObjectTable::add(Object object) {
-    if (pendingSuccesses_ > 0) {
-        --pendingSuccesses_;
-    } else if (pendingFailures_ > 0) {
-        --pendingFailures_;
+    if (Seams* seams = installedSeams(); seams != nullptr && seams->failGdiAllocation()) {
         return std::nullopt;
     }
     const ObjectId id = nextId_++;
@@ -86,30 +81,4 @@ std::optional<ObjectId> ObjectTable::stockObject(int index) const {
     return firstStockId + static_cast<ObjectId>(index);
 }
 
-GdiCounts ObjectTable::counts() const {
-    GdiCounts counts;
-    for (const auto& [id, entry] : entries_) {
-        if (entry.stock) {
-            continue;
-        }
-        counts.dcs += holds<DeviceContext>(entry.object);
-        counts.bitmaps += holds<Bitmap>(entry.object);
-        counts.brushes += holds<Brush>(entry.object);
-        counts.pens += holds<Pen>(entry.object);
-    }
-    return counts;
-}
-
 } // namespace pelmar::gdi
-
-namespace pelmar {
-
-GdiCounts liveGdiObjects() {
-    return gdi::ObjectTable::instance().counts();
-}
-
-void failNextGdiAllocations(int n, int after) {
-    gdi::ObjectTable::instance().failNextAllocations(n, after);
-}
-
-} // namespace pelmar

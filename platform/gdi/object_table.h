@@ -4,7 +4,6 @@
 // never reused.
 #pragma once
 
-#include "gdi_objects.h"
 #include "windows.h"
 
 #include <QImage>
@@ -49,7 +48,7 @@ class ObjectTable {
 public:
     static ObjectTable& instance();
 
-    // Adds a non-stock object; empty when an injected failure is pending.
+    // Adds a non-stock object; empty when a test's seam makes it fail.
     std::optional<ObjectId> add(Object object);
     // The object of kind T behind id, or null for a missing id or one of
     // another kind.
@@ -67,10 +66,12 @@ public:
     // The 1 x 1 monochrome bitmap every memory DC starts with.
     ObjectId defaultBitmap() const { return defaultBitmapId; }
 
-    GdiCounts counts() const;
-    void failNextAllocations(int n, int after) {
-        pendingFailures_ = std::max(n, 0);
-        pendingSuccesses_ = pendingFailures_ > 0 ? std::max(after, 0) : 0;
+    // How many objects of kind T there are, stock objects left out.
+    template <typename T> int liveCount() const {
+        return static_cast<int>(
+            std::count_if(entries_.begin(), entries_.end(), [](const auto& entry) {
+                return !entry.second.stock && std::holds_alternative<T>(entry.second.object);
+            }));
     }
 
 private:
@@ -88,8 +89,6 @@ private:
 
     std::unordered_map<ObjectId, Entry> entries_;
     ObjectId nextId_ = firstDynamicId;
-    int pendingSuccesses_ = 0; // before the pending failures begin
-    int pendingFailures_ = 0;
 };
 
 inline HGDIOBJ toHandle(ObjectId id) {

@@ -1,4 +1,5 @@
 // KERNEL and DOS operations on the active system readings.
+#include "door.h"
 #include "dos.h"
 #include "readings.h"
 #include "windows.h"
@@ -31,17 +32,6 @@ std::unique_ptr<SystemReadings>& activeReadings() {
     return active;
 }
 
-// Runs one operation at the door of the API: whatever goes wrong inside
-// becomes the platform's failure value instead of an exception.
-template <typename Result, typename Operation>
-Result guarded(Result failure, Operation&& operation) noexcept {
-    try {
-        return operation();
-    } catch (...) {
-        return failure;
-    }
-}
-
 DWORD saturatedDword(std::uint64_t value) {
     return static_cast<DWORD>(std::min<std::uint64_t>(value, std::numeric_limits<DWORD>::max()));
 }
@@ -60,28 +50,29 @@ void installReadings(std::unique_ptr<SystemReadings> replacement) {
 
 } // namespace pelmar
 
-using pelmar::guarded;
+using pelmar::atTheDoor;
 using pelmar::readings;
 
 DWORD WINAPI GetTickCount(void) {
     // The low 32 bits: the count wraps after 49.7 days, as it does on Windows.
-    return guarded<DWORD>(0, [] { return static_cast<DWORD>(readings().monotonicMilliseconds()); });
+    return atTheDoor<DWORD>(0,
+                            [] { return static_cast<DWORD>(readings().monotonicMilliseconds()); });
 }
 
 DWORD WINAPI GetFreeSpace(UINT /*wFlags*/) {
     // There is no banked memory, so GMEM_NOT_BANKED counts the same memory.
-    return guarded<DWORD>(0,
-                          [] { return pelmar::saturatedDword(readings().availableMemoryBytes()); });
+    return atTheDoor<DWORD>(
+        0, [] { return pelmar::saturatedDword(readings().availableMemoryBytes()); });
 }
 
 DWORD WINAPI GlobalCompact(DWORD /*dwMinFree*/) {
     // Nothing is moved or discarded; the answer is the largest free block.
-    return guarded<DWORD>(
+    return atTheDoor<DWORD>(
         0, [] { return pelmar::saturatedDword(readings().largestFreeBlockBytes()); });
 }
 
 UINT WINAPI GetNumTasks(void) {
-    return guarded<UINT>(
+    return atTheDoor<UINT>(
         0, [] { return static_cast<UINT>(std::min(readings().runningTasks(), 0xFFFFu)); });
 }
 
@@ -89,7 +80,7 @@ HFILE WINAPI _lcreat(LPCSTR lpPathName, INT /*iAttribute*/) {
     if (lpPathName == nullptr) {
         return HFILE_ERROR;
     }
-    return guarded<HFILE>(HFILE_ERROR, [lpPathName] {
+    return atTheDoor<HFILE>(HFILE_ERROR, [lpPathName] {
         const int fd = readings().createFile(lpPathName);
         if (fd < 0) {
             return HFILE_ERROR;
@@ -109,7 +100,7 @@ UINT WINAPI _lwrite(HFILE hFile, LPCSTR lpBuffer, UINT uBytes) {
     if (hFile < 0 || (lpBuffer == nullptr && uBytes > 0)) {
         return failure;
     }
-    return guarded<UINT>(failure, [=] {
+    return atTheDoor<UINT>(failure, [=] {
         const long written = readings().writeFile(hFile, {lpBuffer, uBytes});
         return written < 0 ? failure : static_cast<UINT>(written);
     });
@@ -119,15 +110,15 @@ HFILE WINAPI _lclose(HFILE hFile) {
     if (hFile < 0) {
         return HFILE_ERROR;
     }
-    return guarded<HFILE>(HFILE_ERROR,
-                          [hFile] { return readings().closeFile(hFile) == 0 ? 0 : HFILE_ERROR; });
+    return atTheDoor<HFILE>(HFILE_ERROR,
+                            [hFile] { return readings().closeFile(hFile) == 0 ? 0 : HFILE_ERROR; });
 }
 
 BOOL WINAPI DosGetDiskFreeSpace(BYTE wDrive, DISKFREESPACE* lpFree) {
     if (lpFree == nullptr) {
         return FALSE;
     }
-    return guarded<BOOL>(FALSE, [=] {
+    return atTheDoor<BOOL>(FALSE, [=] {
         const auto clusters = readings().diskFree(wDrive);
         if (!clusters) {
             return BOOL{FALSE};
@@ -144,8 +135,8 @@ BOOL WINAPI DosDeleteFile(LPCSTR lpPathName) {
     if (lpPathName == nullptr) {
         return FALSE;
     }
-    return guarded<BOOL>(FALSE,
-                         [lpPathName] { return readings().deleteFile(lpPathName) ? TRUE : FALSE; });
+    return atTheDoor<BOOL>(
+        FALSE, [lpPathName] { return readings().deleteFile(lpPathName) ? TRUE : FALSE; });
 }
 
 FARPROC WINAPI MakeProcInstance(FARPROC lpProc, HINSTANCE /*hInstance*/) {

@@ -9,7 +9,7 @@
 namespace pelmar::linuxsys {
 
 bool KeptFile::read(std::string& buffer) {
-    if (file_.isOpen() && readOpen(buffer)) {
+    if (file_ && readOpen(buffer)) {
         return true;
     }
     // Never opened, or the descriptor stopped working: once more afresh.
@@ -22,8 +22,8 @@ bool KeptFile::read(std::string& buffer) {
 }
 
 bool KeptFile::open() {
-    file_ = FileDescriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    return file_.isOpen();
+    file_ = UniqueFd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    return static_cast<bool>(file_);
 }
 
 // One pread from the start into a buffer large enough for the whole text,

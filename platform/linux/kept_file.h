@@ -28,7 +28,7 @@ private:
     bool readOpen(std::string& buffer) const;
 
     std::string path_;
-    FileDescriptor file_;
+    UniqueFd file_;
 };
 
 } // namespace pelmar::linuxsys

@@ -87,8 +87,8 @@ bool ProcessCount::isInitialNamespace() {
 }
 
 bool ProcessCount::openDirectory() {
-    directory_ = FileDescriptor(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return directory_.isOpen();
+    directory_ = UniqueFd(::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return static_cast<bool>(directory_);
 }
 
 // A process is a numeric folder; its entry's type answers without a stat
@@ -109,7 +109,7 @@ bool ProcessCount::isProcessEntry(const char* name, unsigned char type) const {
 // process that ends meanwhile is simply not counted.
 std::optional<unsigned> ProcessCount::list() {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!directory_.isOpen() && !openDirectory()) {
+        if (!directory_ && !openDirectory()) {
             return std::nullopt;
         }
         entries_.resize(entryBufferSize);

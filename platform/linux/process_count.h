@@ -58,7 +58,7 @@ private:
     KeptFile stat_;
     std::string text_;
     std::optional<bool> initialNamespace_;
-    FileDescriptor directory_;
+    UniqueFd directory_;
     std::vector<char> entries_;
     std::optional<Key> key_; // of the last listing, when it can be trusted
     unsigned count_ = 0;

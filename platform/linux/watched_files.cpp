@@ -48,8 +48,8 @@ bool sameTime(const timespec& a, const timespec& b) {
 } // namespace
 
 bool readWholeFile(const std::string& path, std::string& buffer) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.isOpen()) {
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
         buffer.clear();
         return false;
     }
@@ -94,25 +94,6 @@ bool FileWatch::needsReading(const std::string& path) {
     return true;
 }
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int FileDescriptor::release() {
-    return std::exchange(fd_, -1);
-}
-
-void FileDescriptor::reset() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
 bool MountTableWatch::needsReading(const std::string& path) {
     if (path != path_) {
         table_.reset();
@@ -120,10 +101,10 @@ bool MountTableWatch::needsReading(const std::string& path) {
         current_ = false;
         fileWatch_ = FileWatch(settleTime_);
     }
-    if (!table_.isOpen() && !current_) {
+    if (!table_ && !current_) {
         openIfOnProc();
     }
-    if (table_.isOpen()) {
+    if (table_) {
         return !current_ || pollShowsChange();
     }
     // Asked every time, so that the watch holds the stamp of what is read.
@@ -132,7 +113,7 @@ bool MountTableWatch::needsReading(const std::string& path) {
 }
 
 bool MountTableWatch::read(std::string& buffer) {
-    if (table_.isOpen()) {
+    if (table_) {
         current_ = ::lseek(table_.get(), 0, SEEK_SET) == 0 && readToEnd(table_.get(), buffer);
     } else {
         current_ = readWholeFile(path_, buffer);
@@ -145,9 +126,9 @@ bool MountTableWatch::read(std::string& buffer) {
 }
 
 void MountTableWatch::openIfOnProc() {
-    FileDescriptor table(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd table(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     struct statfs fileSystem {};
-    if (table.isOpen() && ::fstatfs(table.get(), &fileSystem) == 0 &&
+    if (table && ::fstatfs(table.get(), &fileSystem) == 0 &&
         fileSystem.f_type == PROC_SUPER_MAGIC) {
         table_ = std::move(table);
     }

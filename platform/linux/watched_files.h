@@ -8,6 +8,8 @@
 // re-read a file only when it may have changed.
 #pragma once
 
+#include "unique_fd.h"
+
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -65,24 +67,6 @@ private:
     bool settled_ = false;
 };
 
-// An open file descriptor, closed with its owner.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    int release();
-    void reset();
-
-private:
-    int fd_ = -1;
-};
-
 // The mount table of this process, read again only after it changed. On
 // /proc the table stays open and a poll with no timeout tells of a change
 // (the kernel raises POLLPRI and POLLERR on it after any mount or unmount
@@ -106,7 +90,7 @@ private:
     bool pollShowsChange() const;
 
     std::chrono::seconds settleTime_;
-    FileDescriptor table_; // the table kept open on /proc
+    UniqueFd table_; // the table kept open on /proc
     std::string path_;
     bool current_ = false; // the last read is the table as it is
     FileWatch fileWatch_;

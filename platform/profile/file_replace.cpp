@@ -262,34 +262,6 @@ std::optional<FileIdentity> identityOf(const fs::path& file) {
     return identityFrom(status);
 }
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    close();
-}
-
-int UniqueFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-std::error_code UniqueFd::close() {
-    if (fd_ < 0) {
-        return {};
-    }
-    // Linux releases the descriptor even when close fails, so it is never
-    // closed twice.
-    const int result = ::close(release());
-    return result == 0 ? std::error_code{} : lastError();
-}
-
 void setLockWaiter(LockWaiter waiter) {
     lockWaiter = std::move(waiter);
 }

@@ -4,6 +4,8 @@
 // a mixture, and a failed write leaves the old file as it was.
 #pragma once
 
+#include "unique_fd.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -13,28 +15,6 @@
 #include <system_error>
 
 namespace pelmar {
-
-// Owns a file descriptor and closes it.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
-    // Closes now and reports what close said: some file systems report a
-    // failed write only here.
-    std::error_code close();
-
-private:
-    int fd_ = -1;
-};
 
 // How a writer spends the time between two tries of a lock that is held.
 // The default sleeps for the step; the message loop installs one that keeps

@@ -1,5 +1,6 @@
 // KERNEL's profile functions on WIN.INI in the Windows directory.
 
+#include "door.h"
 #include "profile.h"
 #include "windows.h"
 
@@ -8,12 +9,10 @@ UINT WINAPI GetProfileInt(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) {
     if (lpAppName == nullptr || lpKeyName == nullptr) {
         return fallback;
     }
-    try {
+    return pelmar::atTheDoor(fallback, [=] {
         const auto text = pelmar::readIniString(pelmar::profilePath(), lpAppName, lpKeyName);
         return text ? pelmar::ini::profileNumber(*text) : fallback;
-    } catch (...) {
-        return fallback;
-    }
+    });
 }
 
 // A null lpString removes the key, a null lpKeyName the whole section.
@@ -21,7 +20,7 @@ BOOL WINAPI WriteProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
     if (lpAppName == nullptr) {
         return FALSE;
     }
-    try {
+    return pelmar::atTheDoor<BOOL>(FALSE, [=] {
         std::optional<std::string_view> key;
         std::optional<std::string_view> value;
         if (lpKeyName != nullptr) {
@@ -32,7 +31,5 @@ BOOL WINAPI WriteProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
         }
         const auto ec = pelmar::writeIniString(pelmar::profilePath(), lpAppName, key, value);
         return ec ? FALSE : TRUE;
-    } catch (...) {
-        return FALSE;
-    }
+    });
 }

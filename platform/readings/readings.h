@@ -24,10 +24,11 @@ public:
 
     // Milliseconds of a monotonic clock; GetTickCount takes the low 32 bits.
     virtual std::uint64_t monotonicMilliseconds() = 0;
-    // A simulated clock is moved on by the message loop instead of sleeping
-    // when nothing but a timer is pending; a real clock is never moved.
-    virtual bool isSimulatedClock() const { return false; }
-    virtual void advanceClockTo(std::uint64_t /*milliseconds*/) {}
+    // Called by the message loop when nothing is left to wait for but a
+    // timer due at the given reading of the clock: a clock that can be moved
+    // on (a test's) moves there and answers true, so the loop goes on at
+    // once; the real clock answers false and the loop sleeps until then.
+    virtual bool skipIdleTimeTo(std::uint64_t /*milliseconds*/) { return false; }
 
     virtual std::uint64_t availableMemoryBytes() = 0;
     virtual std::uint64_t largestFreeBlockBytes() = 0;

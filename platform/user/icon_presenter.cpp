@@ -1,5 +1,6 @@
 #include "icon_presenter.h"
 
+#include "seams.h"
 #include "user_state.h"
 
 #include <QCursor>
@@ -41,12 +42,12 @@ bool onWayland() {
 
 } // namespace
 
-IconPresenter::IconPresenter(HWND hWnd, QWidget& widget) : handle(hWnd), widget(widget) {
+IconPresenter::IconPresenter(HWND hWnd, QWidget& widget) : handle_(hWnd), widget_(widget) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray = std::make_unique<QSystemTrayIcon>();
+        tray_ = std::make_unique<QSystemTrayIcon>();
         sendTrayTip();
         QObject::connect(
-            tray.get(), &QSystemTrayIcon::activated, this,
+            tray_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
     }
 }
@@ -54,39 +55,40 @@ IconPresenter::IconPresenter(HWND hWnd, QWidget& widget) : handle(hWnd), widget(
 IconPresenter::~IconPresenter() = default;
 
 void IconPresenter::present(const QImage& image) {
-    if (image.isNull() || image == lastSent) {
+    if (image.isNull() || image == lastSent_) {
         return;
     }
-    lastSent = image.copy();
-    ++sentCount;
+    lastSent_ = image.copy();
+    ++sentCount_;
     sendWindowIcon();
     sendTrayIcon();
 }
 
 void IconPresenter::setTrayVisible(bool visible) {
-    if (tray != nullptr) {
-        tray->setVisible(visible && !lastSent.isNull());
+    if (tray_ != nullptr) {
+        tray_->setVisible(visible && !lastSent_.isNull());
     }
 }
 
 MinimizedPlace IconPresenter::minimizedPlace() const {
-    const UserState& state = userState();
-    if (!onWayland() && !state.pretendWayland) {
+    const Seams* seams = installedSeams();
+    const std::optional<bool> pretended = seams != nullptr ? seams->pretendWayland() : std::nullopt;
+    if (!onWayland() && !pretended) {
         return MinimizedPlace::windowIcon;
     }
-    const bool hasTray = state.pretendWayland ? state.pretendTray : tray != nullptr;
+    const bool hasTray = pretended ? *pretended : tray_ != nullptr;
     return hasTray ? MinimizedPlace::tray : MinimizedPlace::nowhere;
 }
 
 void IconPresenter::setTip(const QString& text) {
-    tipText = text;
-    ++tipCount;
+    tipText_ = text;
+    ++tipCount_;
     sendTrayTip();
 }
 
 void IconPresenter::sendTrayTip() {
-    if (tray != nullptr) {
-        tray->setToolTip(tipText.isEmpty() ? widget.windowTitle() : tipText);
+    if (tray_ != nullptr) {
+        tray_->setToolTip(tipText_.isEmpty() ? widget_.windowTitle() : tipText_);
     }
 }
 
@@ -96,8 +98,8 @@ void IconPresenter::sendWindowIcon() {
     }
     // Elsewhere through Qt. Every new icon leaves scaled copies in the pixmap
     // cache; the cache is emptied so that a long run does not grow.
-    if (QWindow* window = widget.windowHandle()) {
-        window->setIcon(QIcon(QPixmap::fromImage(lastSent)));
+    if (QWindow* window = widget_.windowHandle()) {
+        window->setIcon(QIcon(QPixmap::fromImage(lastSent_)));
         QPixmapCache::clear();
     }
 }
@@ -115,20 +117,20 @@ bool IconPresenter::sendX11Icon() {
     if (netWmIcon == XCB_ATOM_NONE) {
         return false;
     }
-    const QImage argb = lastSent.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb = lastSent_.convertToFormat(QImage::Format_ARGB32);
     const auto width = static_cast<std::uint32_t>(argb.width());
     const auto height = static_cast<std::uint32_t>(argb.height());
-    iconProperty.resize(2 + std::size_t{width} * height);
-    iconProperty[0] = width;
-    iconProperty[1] = height;
+    iconProperty_.resize(2 + std::size_t{width} * height);
+    iconProperty_[0] = width;
+    iconProperty_[1] = height;
     for (std::uint32_t y = 0; y < height; ++y) {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(argb.constScanLine(static_cast<int>(y)));
-        std::copy(row, row + width, iconProperty.begin() + 2 + std::size_t{y} * width);
+        std::copy(row, row + width, iconProperty_.begin() + 2 + std::size_t{y} * width);
     }
-    const auto window = static_cast<xcb_window_t>(widget.winId());
+    const auto window = static_cast<xcb_window_t>(widget_.winId());
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmIcon, XCB_ATOM_CARDINAL, 32,
-                        static_cast<std::uint32_t>(iconProperty.size()), iconProperty.data());
+                        static_cast<std::uint32_t>(iconProperty_.size()), iconProperty_.data());
     xcb_flush(connection);
     return true;
 #else
@@ -137,31 +139,31 @@ bool IconPresenter::sendX11Icon() {
 }
 
 void IconPresenter::sendTrayIcon() {
-    if (tray == nullptr) {
+    if (tray_ == nullptr) {
         return;
     }
-    tray->setIcon(QIcon(QPixmap::fromImage(lastSent)));
+    tray_->setIcon(QIcon(QPixmap::fromImage(lastSent_)));
     QPixmapCache::clear();
-    const Window* window = findWindow(handle);
-    tray->setVisible(window != nullptr && window->visible);
+    const Window* window = findWindow(handle_);
+    tray_->setVisible(window != nullptr && window->visible);
 }
 
 void IconPresenter::trayActivated(int reason) {
-    const Window* window = findWindow(handle);
+    const Window* window = findWindow(handle_);
     if (window == nullptr || !window->enabled) {
         return;
     }
     switch (reason) {
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::Context:
-        openSystemMenu(handle, QCursor::pos());
+        openSystemMenu(handle_, QCursor::pos());
         break;
     case QSystemTrayIcon::DoubleClick:
         if (window->state == ShowState::minimized) {
-            postToQueue(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+            postToQueue(handle_, WM_SYSCOMMAND, SC_RESTORE, 0);
         } else {
-            widget.raise();
-            widget.activateWindow();
+            widget_.raise();
+            widget_.activateWindow();
         }
         break;
     default:

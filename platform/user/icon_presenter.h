@@ -37,11 +37,11 @@ public:
     // a tray icon made again later says the same.
     void setTip(const QString& text);
 
-    const QString& tip() const { return tipText; }
-    int tipUpdates() const { return tipCount; }
+    const QString& tip() const { return tipText_; }
+    int tipUpdates() const { return tipCount_; }
 
-    int updates() const { return sentCount; }
-    const QImage& shown() const { return lastSent; }
+    int updates() const { return sentCount_; }
+    const QImage& shown() const { return lastSent_; }
 
 private:
     void sendWindowIcon();
@@ -50,14 +50,14 @@ private:
     void sendTrayTip();
     void trayActivated(int reason);
 
-    HWND handle;
-    QWidget& widget;
-    QImage lastSent;
-    int sentCount = 0;
-    QString tipText;
-    int tipCount = 0;
-    std::vector<std::uint32_t> iconProperty; // reused: width, height, pixels
-    std::unique_ptr<QSystemTrayIcon> tray;
+    HWND handle_;
+    QWidget& widget_;
+    QImage lastSent_;
+    int sentCount_ = 0;
+    QString tipText_;
+    int tipCount_ = 0;
+    std::vector<std::uint32_t> iconProperty_; // reused: width, height, pixels
+    std::unique_ptr<QSystemTrayIcon> tray_;
 };
 
 } // namespace pelmar

@@ -15,23 +15,23 @@ bool MessageFilter::accepts(HWND hWnd, UINT message) const {
 }
 
 std::optional<MSG> PostedQueue::take(const MessageFilter& filter) {
-    auto found = std::find_if(messages.begin(), messages.end(), [&](const MSG& msg) {
+    auto found = std::find_if(messages_.begin(), messages_.end(), [&](const MSG& msg) {
         return filter.accepts(msg.hwnd, msg.message);
     });
-    if (found == messages.end()) {
+    if (found == messages_.end()) {
         return std::nullopt;
     }
     MSG msg = *found;
-    messages.erase(found);
+    messages_.erase(found);
     return msg;
 }
 
 void PostedQueue::postLatest(const MSG& msg) {
-    auto waiting = std::find_if(messages.begin(), messages.end(), [&](const MSG& other) {
+    auto waiting = std::find_if(messages_.begin(), messages_.end(), [&](const MSG& other) {
         return other.hwnd == msg.hwnd && other.message == msg.message;
     });
-    if (waiting == messages.end()) {
-        messages.push_back(msg);
+    if (waiting == messages_.end()) {
+        messages_.push_back(msg);
         return;
     }
     waiting->wParam = msg.wParam;
@@ -41,27 +41,27 @@ void PostedQueue::postLatest(const MSG& msg) {
 }
 
 void PostedQueue::forgetWindow(HWND hWnd) {
-    std::erase_if(messages, [hWnd](const MSG& msg) { return msg.hwnd == hWnd; });
+    std::erase_if(messages_, [hWnd](const MSG& msg) { return msg.hwnd == hWnd; });
 }
 
 void PostedQueue::clear() {
-    messages.clear();
-    quitCode.reset();
+    messages_.clear();
+    quitCode_.reset();
 }
 
 std::optional<INT> PostedQueue::takeQuit() {
-    std::optional<INT> code = quitCode;
-    quitCode.reset();
+    std::optional<INT> code = quitCode_;
+    quitCode_.reset();
     return code;
 }
 
 UINT TimerTable::set(HWND hWnd, UINT id, UINT elapse, FARPROC callback, std::uint64_t now) {
-    if (hWnd == nullptr && lookup(nullptr, id) == timers.end()) {
+    if (hWnd == nullptr && lookup(nullptr, id) == timers_.end()) {
         id = unusedTaskTimerId();
     }
     const std::uint64_t interval = std::max<std::uint64_t>(elapse, minimumInterval);
     auto existing = lookup(hWnd, id);
-    Timer& timer = existing != timers.end() ? *existing : timers.emplace_back();
+    Timer& timer = existing != timers_.end() ? *existing : timers_.emplace_back();
     timer.window = hWnd;
     timer.id = id;
     timer.interval = interval;
@@ -73,23 +73,23 @@ UINT TimerTable::set(HWND hWnd, UINT id, UINT elapse, FARPROC callback, std::uin
 
 bool TimerTable::kill(HWND hWnd, UINT id) {
     auto found = lookup(hWnd, id);
-    if (found == timers.end()) {
+    if (found == timers_.end()) {
         return false;
     }
-    timers.erase(found);
+    timers_.erase(found);
     return true;
 }
 
 void TimerTable::forgetWindow(HWND hWnd) {
-    std::erase_if(timers, [hWnd](const Timer& timer) { return timer.window == hWnd; });
+    std::erase_if(timers_, [hWnd](const Timer& timer) { return timer.window == hWnd; });
 }
 
 void TimerTable::clear() {
-    timers.clear();
+    timers_.clear();
 }
 
 void TimerTable::expire(std::uint64_t now) {
-    for (Timer& timer : timers) {
+    for (Timer& timer : timers_) {
         if (timer.deadline > now) {
             continue;
         }
@@ -101,7 +101,7 @@ void TimerTable::expire(std::uint64_t now) {
 }
 
 std::optional<MSG> TimerTable::takeDue(const MessageFilter& filter) {
-    for (Timer& timer : timers) {
+    for (Timer& timer : timers_) {
         if (timer.due && filter.accepts(timer.window, WM_TIMER)) {
             timer.due = false;
             MSG msg{};
@@ -116,7 +116,7 @@ std::optional<MSG> TimerTable::takeDue(const MessageFilter& filter) {
 
 std::optional<std::uint64_t> TimerTable::nextDeadline() const {
     std::optional<std::uint64_t> next;
-    for (const Timer& timer : timers) {
+    for (const Timer& timer : timers_) {
         if (!timer.due && (!next || timer.deadline < *next)) {
             next = timer.deadline;
         }
@@ -125,14 +125,14 @@ std::optional<std::uint64_t> TimerTable::nextDeadline() const {
 }
 
 const TimerTable::Timer* TimerTable::find(HWND hWnd, UINT id) const {
-    auto found = std::find_if(timers.begin(), timers.end(), [&](const Timer& timer) {
+    auto found = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& timer) {
         return timer.window == hWnd && timer.id == id;
     });
-    return found == timers.end() ? nullptr : &*found;
+    return found == timers_.end() ? nullptr : &*found;
 }
 
 std::vector<TimerTable::Timer>::iterator TimerTable::lookup(HWND hWnd, UINT id) {
-    return std::find_if(timers.begin(), timers.end(),
+    return std::find_if(timers_.begin(), timers_.end(),
                         [&](const Timer& timer) { return timer.window == hWnd && timer.id == id; });
 }
 

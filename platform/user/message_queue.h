@@ -22,7 +22,7 @@ struct MessageFilter {
 
 class PostedQueue {
 public:
-    void post(const MSG& msg) { messages.push_back(msg); }
+    void post(const MSG& msg) { messages_.push_back(msg); }
     // Posts msg, or, while the same message for the same window still
     // waits, gives that one msg's parameters: only the latest counts (the
     // pointer's position).
@@ -33,14 +33,14 @@ public:
     void forgetWindow(HWND hWnd);
     void clear();
 
-    void requestQuit(INT exitCode) { quitCode = exitCode; }
-    bool quitRequested() const { return quitCode.has_value(); }
+    void requestQuit(INT exitCode) { quitCode_ = exitCode; }
+    bool quitRequested() const { return quitCode_.has_value(); }
     // The quit request is answered once.
     std::optional<INT> takeQuit();
 
 private:
-    std::deque<MSG> messages;
-    std::optional<INT> quitCode;
+    std::deque<MSG> messages_;
+    std::optional<INT> quitCode_;
 };
 
 // Timers run on the millisecond clock of the readings. A timer that comes due
@@ -82,7 +82,7 @@ private:
     std::vector<Timer>::iterator lookup(HWND hWnd, UINT id);
     UINT unusedTaskTimerId() const;
 
-    std::vector<Timer> timers;
+    std::vector<Timer> timers_;
 };
 
 } // namespace pelmar

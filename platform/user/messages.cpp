@@ -1,6 +1,7 @@
 // The message loop: GetMessage and the rest of the queue's operations,
 // timers, and the default window procedure.
 #include "readings.h"
+#include "seams.h"
 #include "surface.h"
 #include "system_menu.h"
 #include "user_state.h"
@@ -50,11 +51,8 @@ QTimer& wakeTimer() {
 // Sleeps until an event arrives or the deadline passes; false when nothing
 // could ever arrive.
 bool waitForWork(std::optional<std::uint64_t> deadline) {
-    SystemReadings& clock = readings();
-    if (deadline && clock.isSimulatedClock()) {
-        // Only timers are left: the simulated clock jumps to the next one.
-        clock.advanceClockTo(*deadline);
-        return true;
+    if (deadline && readings().skipIdleTimeTo(*deadline)) {
+        return true; // only a timer was left, and the clock moved on to it
     }
     const std::uint64_t start = now();
     const auto wait = deadline
@@ -343,8 +341,8 @@ LRESULT WINAPI DefWindowProc(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam)
         if (findWindow(hWnd) == nullptr) {
             return 0;
         }
-        if (const auto& observer = userState().defWindowProcObserver) {
-            observer(hWnd, wMsg, wParam, lParam);
+        if (Seams* seams = installedSeams()) {
+            seams->defWindowProcCalled(hWnd, wMsg, wParam, lParam);
         }
         return defaultProcedure(hWnd, wMsg, wParam, lParam);
     });

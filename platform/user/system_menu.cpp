@@ -19,7 +19,7 @@ MenuItem command(UINT id, const char* text, bool grayed) {
 } // namespace
 
 SystemMenu::SystemMenu(HWND owner)
-    : owner(owner), menuHandle(reinterpret_cast<HMENU>(newHandleValue())) {}
+    : owner_(owner), menuHandle_(reinterpret_cast<HMENU>(newHandleValue())) {}
 
 SystemMenu::~SystemMenu() = default;
 
@@ -28,13 +28,13 @@ bool SystemMenu::append(UINT flags, UINT id, LPCSTR text) {
         return false;
     }
     if (flags & MF_SEPARATOR) {
-        appended.push_back({0, {}, true, false});
+        appended_.push_back({0, {}, true, false});
         return true;
     }
     if (text == nullptr) {
         return false;
     }
-    appended.push_back({id, text, false, (flags & (MF_GRAYED | MF_DISABLED)) != 0});
+    appended_.push_back({id, text, false, (flags & (MF_GRAYED | MF_DISABLED)) != 0});
     return true;
 }
 
@@ -53,28 +53,28 @@ std::vector<MenuItem> SystemMenu::items(const Window& window) const {
         {0, {}, true, false},
         command(SC_CLOSE, "&Close", false),
     };
-    all.insert(all.end(), appended.begin(), appended.end());
+    all.insert(all.end(), appended_.begin(), appended_.end());
     return all;
 }
 
 void SystemMenu::popup(const Window& window, const QPoint& globalPosition) {
-    if (menu == nullptr) {
-        menu = std::make_unique<QMenu>();
+    if (menu_ == nullptr) {
+        menu_ = std::make_unique<QMenu>();
     }
-    menu->clear();
+    menu_->clear();
     for (const MenuItem& item : items(window)) {
         if (item.separator) {
-            menu->addSeparator();
+            menu_->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(QString::fromLocal8Bit(item.text.c_str()));
+        QAction* action = menu_->addAction(QString::fromLocal8Bit(item.text.c_str()));
         action->setEnabled(!item.grayed);
-        const HWND target = owner;
+        const HWND target = owner_;
         const UINT id = item.id;
-        QObject::connect(action, &QAction::triggered, menu.get(),
+        QObject::connect(action, &QAction::triggered, menu_.get(),
                          [target, id] { postToQueue(target, WM_SYSCOMMAND, id, 0); });
     }
-    menu->popup(globalPosition);
+    menu_->popup(globalPosition);
 }
 
 SystemMenu* findSystemMenu(HMENU hMenu) {

@@ -27,24 +27,24 @@ public:
     explicit SystemMenu(HWND owner);
     ~SystemMenu();
 
-    HMENU handle() const { return menuHandle; }
+    HMENU handle() const { return menuHandle_; }
     // MF_STRING and MF_SEPARATOR items, MF_GRAYED or MF_DISABLED; false for
     // anything else (pop-ups, bitmaps, owner-drawn and checked items).
     bool append(UINT flags, UINT id, LPCSTR text);
-    void revert() { appended.clear(); }
+    void revert() { appended_.clear(); }
 
     // Every item as it would be shown for the window now, the standard ones
     // greyed where they do not apply.
     std::vector<MenuItem> items(const Window& window) const;
     // Opens the popup; a choice is posted to the window as WM_SYSCOMMAND.
     void popup(const Window& window, const QPoint& globalPosition);
-    QMenu* shownPopup() const { return menu.get(); }
+    QMenu* shownPopup() const { return menu_.get(); }
 
 private:
-    HWND owner;
-    HMENU menuHandle;
-    std::vector<MenuItem> appended;
-    std::unique_ptr<QMenu> menu;
+    HWND owner_;
+    HMENU menuHandle_;
+    std::vector<MenuItem> appended_;
+    std::unique_ptr<QMenu> menu_;
 };
 
 SystemMenu* findSystemMenu(HMENU hMenu);

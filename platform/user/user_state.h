@@ -2,6 +2,7 @@
 // and timers. One task per process, on the one thread that runs the program.
 #pragma once
 
+#include "door.h"
 #include "message_queue.h"
 #include "user_windows.h"
 
@@ -90,15 +91,6 @@ struct UserState {
     // Wakes the loop at the next timer deadline while it waits for Qt events.
     std::unique_ptr<QTimer> wakeTimer;
 
-    // Seams for tests of start-up failures.
-    int failingRegisterClass = 0;
-    int failingCreateWindow = 0;
-    int registerClassCalls = 0;
-    std::function<void(HWND, UINT, WPARAM, LPARAM)> defWindowProcObserver;
-    // A desktop for tests: Wayland, with or without a tray, whatever Qt's
-    // platform and tray are.
-    bool pretendWayland = false;
-    bool pretendTray = false;
     // Whether the user was told that a minimized window cannot be seen here.
     bool toldNoMinimizedPlace = false;
 };
@@ -133,21 +125,5 @@ void invalidateWindow(Window& window, bool erase);
 
 // The system menu (menu.cpp).
 void openSystemMenu(HWND hWnd, QPoint globalPosition);
-
-// Runs body; an exception becomes the API's failure value at the door.
-template <typename Body, typename Result> Result atTheDoor(Result failure, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return failure;
-    }
-}
-
-template <typename Body> void atTheDoor(Body&& body) noexcept {
-    try {
-        body();
-    } catch (...) {
-    }
-}
 
 } // namespace pelmar

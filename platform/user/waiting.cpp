@@ -47,17 +47,16 @@ void sleepUntil(std::uint64_t until) {
 
 void keepTimersRunning(std::chrono::milliseconds span) {
     SystemReadings& clock = readings();
-    if (clock.isSimulatedClock()) {
-        // The span passes for real, and the simulated clock moves on by as
-        // much, so timers come due as they would on a real one.
+    const std::uint64_t deadline =
+        clock.monotonicMilliseconds() + static_cast<std::uint64_t>(span.count());
+    if (clock.skipIdleTimeTo(deadline)) {
+        // A clock that can be moved on (a test's) is now at the end of the
+        // span; the span still passes for real, for the other process's
+        // sake, and the timers that came due run.
         std::this_thread::sleep_for(span);
-        clock.advanceClockTo(clock.monotonicMilliseconds() +
-                             static_cast<std::uint64_t>(span.count()));
         dispatchDueTimers();
         return;
     }
-    const std::uint64_t deadline =
-        clock.monotonicMilliseconds() + static_cast<std::uint64_t>(span.count());
     for (;;) {
         if (QCoreApplication::instance() != nullptr) {
             QCoreApplication::processEvents(kNoInput);

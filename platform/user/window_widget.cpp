@@ -37,7 +37,7 @@ QPoint logicalPoint(const QWidget& widget, QPoint client) {
     return (QPointF(client) / widget.devicePixelRatioF()).toPoint();
 }
 
-WindowWidget::WindowWidget(HWND hWnd) : handle(hWnd) {
+WindowWidget::WindowWidget(HWND hWnd) : handle_(hWnd) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -56,24 +56,24 @@ bool WindowWidget::event(QEvent* event) {
 
 void WindowWidget::watchExposures() {
     QWindow* window = windowHandle();
-    if (window != nullptr && !watchingExposures) {
+    if (window != nullptr && !watchingExposures_) {
         window->installEventFilter(this);
-        watchingExposures = true;
+        watchingExposures_ = true;
     }
 }
 
 bool WindowWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
-        windowSystemExposed(handle);
+        windowSystemExposed(handle_);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void WindowWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    const WindowSurface* surface = findSurface(handle);
-    const Window* window = findWindow(handle);
+    const WindowSurface* surface = findSurface(handle_);
+    const Window* window = findWindow(handle_);
     if (surface == nullptr || window == nullptr || window->state == ShowState::minimized) {
         painter.fillRect(rect(), Qt::white);
         return;
@@ -88,13 +88,13 @@ void WindowWidget::paintEvent(QPaintEvent* /*event*/) {
 
 void WindowWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    windowSystemResized(handle, size());
+    windowSystemResized(handle_, size());
 }
 
 void WindowWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        windowSystemChangedState(handle, showStateOf(windowState()));
+        windowSystemChangedState(handle_, showStateOf(windowState()));
     }
 }
 
@@ -102,15 +102,16 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
     // The window manager's close button is the system menu's Close: the
     // window procedure decides, and the widget stays until DestroyWindow.
     event->ignore();
-    const Window* window = findWindow(handle);
+    const Window* window = findWindow(handle_);
     if (window != nullptr && window->enabled) {
-        postToQueue(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        postToQueue(handle_, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 }
 
 void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        postToQueue(handle, WM_RBUTTONUP, 0, pointParameter(clientPoint(*this, event->position())));
+        postToQueue(handle_, WM_RBUTTONUP, 0,
+                    pointParameter(clientPoint(*this, event->position())));
         event->accept();
         return;
     }
@@ -119,7 +120,7 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
     // As with the system's own mouse moves, only the latest position waits.
-    postLatestToQueue(handle, WM_MOUSEMOVE, 0,
+    postLatestToQueue(handle_, WM_MOUSEMOVE, 0,
                       pointParameter(clientPoint(*this, event->position())));
     event->accept();
 }
@@ -128,7 +129,7 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
     // Alt+Space asks for the system menu, as a system command the window
     // procedure sees.
     if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
-        postToQueue(handle, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+        postToQueue(handle_, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
         event->accept();
         return;
     }

@@ -27,8 +27,8 @@ protected:
 private:
     void watchExposures();
 
-    HWND handle;
-    bool watchingExposures = false;
+    HWND handle_;
+    bool watchingExposures_ = false;
 };
 
 } // namespace pelmar

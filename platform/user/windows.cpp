@@ -1,6 +1,7 @@
 // Window classes and windows: RegisterClass, CreateWindow, DestroyWindow,
 // ShowWindow and the window's state as the window system changes it.
 #include "icon_presenter.h"
+#include "seams.h"
 #include "surface.h"
 #include "system_menu.h"
 #include "user_module.h"
@@ -232,13 +233,7 @@ void resetUserState() {
     state.posted.clear();
     state.timers.clear();
     state.wakeTimer.reset();
-    state.failingRegisterClass = 0;
-    state.pretendWayland = false;
-    state.pretendTray = false;
     state.toldNoMinimizedPlace = false;
-    state.failingCreateWindow = 0;
-    state.registerClassCalls = 0;
-    state.defWindowProcObserver = nullptr;
 }
 
 void showWindowState(HWND hWnd, ShowState state) {
@@ -338,9 +333,7 @@ using namespace pelmar;
 ATOM WINAPI RegisterClass(const WNDCLASS* lpWndClass) {
     return atTheDoor(ATOM{0}, [&]() -> ATOM {
         UserState& state = userState();
-        ++state.registerClassCalls;
-        if (state.failingRegisterClass > 0) {
-            --state.failingRegisterClass;
+        if (Seams* seams = installedSeams(); seams != nullptr && seams->failRegisterClass()) {
             return 0;
         }
         if (lpWndClass == nullptr || lpWndClass->lpszClassName == nullptr ||
@@ -374,8 +367,7 @@ HWND WINAPI CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                          HINSTANCE /*hInstance*/, LPVOID /*lpParam*/) {
     return atTheDoor(HWND{nullptr}, [&]() -> HWND {
         UserState& state = userState();
-        if (state.failingCreateWindow > 0) {
-            --state.failingCreateWindow;
+        if (Seams* seams = installedSeams(); seams != nullptr && seams->failCreateWindow()) {
             return nullptr;
         }
         // Top-level windows only, and no menu bars: nothing here asks for more.

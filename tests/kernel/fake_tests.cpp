@@ -36,7 +36,7 @@ class AdvanceClockTest : public FakeTest, public testing::WithParamInterface<Adv
 TEST_P(AdvanceClockTest, MovesForwardOnly) {
     FakeReadings& fake = pelmar::fake::install();
     fake.clockMilliseconds = 5000;
-    fake.advanceClockTo(GetParam().target);
+    EXPECT_TRUE(fake.skipIdleTimeTo(GetParam().target)) << "the loop need not sleep";
     EXPECT_EQ(fake.monotonicMilliseconds(), GetParam().expected);
 }
 

@@ -199,9 +199,9 @@ TEST_F(KernelTest, ProcInstanceIsTheProcedureItself) {
 
 TEST(Readings, WithNoneInstalledEveryReadingFails) {
     pelmar::fake::install();
-    EXPECT_TRUE(pelmar::readings().isSimulatedClock());
+    EXPECT_EQ(GetTickCount(), 1'000'000u) << "the fake's clock";
     pelmar::installReadings(nullptr);
-    EXPECT_FALSE(pelmar::readings().isSimulatedClock());
+    EXPECT_FALSE(pelmar::readings().skipIdleTimeTo(5000)) << "no clock to move on";
     DISKFREESPACE dfs{};
     EXPECT_EQ(GetTickCount(), 0u);
     EXPECT_EQ(GetFreeSpace(0), 0u);

@@ -1,6 +1,7 @@
 // What the GDI layer has handed out, for tests that check a caller released
 // everything it made, and a way to make the next allocations fail so that a
-// caller's failure path can be exercised. Not part of the platform's API.
+// caller's failure path can be exercised. Test support only: defined in the
+// platform_testing library, never linked into the program.
 #pragma once
 
 namespace pelmar {
