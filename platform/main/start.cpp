@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "file_replace.h"
 #include "module.h"
+#include "session_end.h"
 #include "user_module.h"
 #include "user_windows.h"
 #include "waiting.h"
@@ -146,6 +147,8 @@ int startProgram(int argc, char** argv) {
     // A profile write waiting for another instance's lock keeps the sample
     // timer running.
     setLockWaiter(keepTimersRunning);
+    // SIGTERM, SIGINT and SIGHUP end the session as a logout does.
+    watchEndSignals();
 
     std::string line = commandLine(argc, argv);
     const INT exitCode = WinMain(instanceHandle(), nullptr, line.data(), SW_SHOWNORMAL);

@@ -2,6 +2,7 @@
 // timers, and the default window procedure.
 #include "readings.h"
 #include "seams.h"
+#include "session_end.h"
 #include "surface.h"
 #include "system_menu.h"
 #include "user_state.h"
@@ -221,6 +222,7 @@ LRESULT defaultProcedure(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam) {
         contextClick(hWnd, lParam);
         return 0;
     case WM_QUERYOPEN:
+    case WM_QUERYENDSESSION:
         return TRUE;
     default:
         return 0;
@@ -283,6 +285,7 @@ BOOL WINAPI GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilt
                 return FALSE;
             }
             deliverQtEvents();
+            endSessionIfAsked();
             if (std::optional<MSG> msg = nextMessage(filter)) {
                 *lpMsg = *msg;
                 return msg->message == WM_QUIT ? FALSE : TRUE;

@@ -13,6 +13,7 @@ source "$here/harness.sh"
 source "$here/cases.sh"
 source "$here/readout_cases.sh"
 source "$here/wayland.sh"
+source "$here/ending_cases.sh"
 PELMAR=$(realpath "$2")
 [ -x "$PELMAR" ] || e2e_fail "no program at $2"
 declare -F "case_$1" >/dev/null || e2e_fail "no case $1"
