@@ -10,6 +10,7 @@
 #include "user_state.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace pelmar {
 
@@ -119,6 +120,17 @@ std::uint64_t timerDeadline(HWND hWnd, UINT id) {
 
 void pretendWayland(bool withTray) {
     seams().pretendedWayland = withTray;
+}
+
+void pretendTrayChange(bool withTray) {
+    seams().pretendedWayland = withTray;
+    std::vector<HWND> handles;
+    for (const auto& [handle, window] : userState().windows) {
+        handles.push_back(handle);
+    }
+    for (HWND handle : handles) {
+        minimizedPlaceChanged(handle);
+    }
 }
 
 int iconUpdates(HWND hWnd) {

@@ -33,6 +33,8 @@ std::uint64_t timerDeadline(HWND hWnd, UINT id);
 // Windows behave as on Wayland (no window icons, minimizing unseen), on a
 // desktop with or without a tray, until the next reset.
 void pretendWayland(bool withTray);
+// The pretended Wayland desktop's tray comes or goes.
+void pretendTrayChange(bool withTray);
 
 // How often the window's icon was sent, and the image last sent.
 int iconUpdates(HWND hWnd);

@@ -66,6 +66,8 @@ struct Window {
     bool visible = false;
     bool enabled = true;
     bool destroying = false;
+    // Restored only because a minimized window could not be seen anywhere.
+    bool standsInForIcon = false;
     // What is left to paint, in client coordinates.
     bool invalid = false;
     bool eraseDue = false;
@@ -121,6 +123,10 @@ void showWindowState(HWND hWnd, ShowState state); // from a system command
 void windowSystemChangedState(HWND hWnd, ShowState state);
 void windowSystemResized(HWND hWnd, QSize clientSize);
 void windowSystemExposed(HWND hWnd);
+// Where a minimized window can be seen changed (a tray came or went): a
+// minimized window that can no longer be seen is restored, and one restored
+// in its stead goes back to being minimized.
+void minimizedPlaceChanged(HWND hWnd);
 void invalidateWindow(Window& window, bool erase);
 
 // The system menu (menu.cpp).

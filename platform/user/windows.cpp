@@ -104,10 +104,12 @@ void showWidget(Window& window) {
 }
 
 // Where a minimized window could not be seen at all, it stays restored, small
-// when it had never been shown, and the user is told why, once.
+// when it had never been shown, and the user is told why, once. It stands in
+// for the icon until its state is changed otherwise.
 ShowState stateThatCanBeSeen(Window& window, ShowState wanted) {
-    if (wanted != ShowState::minimized ||
-        window.icon->minimizedPlace() != MinimizedPlace::nowhere) {
+    window.standsInForIcon =
+        wanted == ShowState::minimized && window.icon->minimizedPlace() == MinimizedPlace::nowhere;
+    if (!window.standsInForIcon) {
         return wanted;
     }
     UserState& state = userState();
@@ -257,9 +259,29 @@ void windowSystemChangedState(HWND hWnd, ShowState state) {
     if (window == nullptr || window->state == state || !window->visible) {
         return;
     }
+    window->standsInForIcon = false;
     window->state = state;
     fitSurface(*window);
     postToQueue(hWnd, WM_SIZE, sizeKind(state), sizeParameter(clientSizeFor(*window)));
+}
+
+void minimizedPlaceChanged(HWND hWnd) {
+    Window* window = findWindow(hWnd);
+    if (window == nullptr || window->ownWidget == nullptr || !window->visible) {
+        return;
+    }
+    const bool lost = window->state == ShowState::minimized &&
+                      window->icon->minimizedPlace() == MinimizedPlace::nowhere;
+    const bool found =
+        window->standsInForIcon && window->icon->minimizedPlace() != MinimizedPlace::nowhere;
+    if (!lost && !found) {
+        return;
+    }
+    // As any change the window system makes: the program hears of it from the queue.
+    window->state = stateThatCanBeSeen(*window, ShowState::minimized);
+    fitSurface(*window);
+    showWidget(*window);
+    postToQueue(hWnd, WM_SIZE, sizeKind(window->state), sizeParameter(clientSizeFor(*window)));
 }
 
 void windowSystemResized(HWND hWnd, QSize /*clientSize*/) {

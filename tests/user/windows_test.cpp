@@ -190,6 +190,66 @@ INSTANTIATE_TEST_SUITE_P(Desktops, MinimizedDesktopTest,
                                                       true, false, 160, 120, true}),
                          RowName());
 
+struct TrayChangeRow {
+    const char* name;
+    bool trayAtStart;
+    bool restoredByUser; // SW_RESTORE before the tray changes
+    bool iconic;         // after the change
+    bool hidden;
+    int width;
+    int height;
+    int sizeNotices; // WM_SIZE the change posted
+    bool toldWhy;
+};
+
+class TrayChangeTest : public UserTest, public ::testing::WithParamInterface<TrayChangeRow> {};
+
+// On Wayland a tray that comes takes in the window that was restored in the
+// icon's stead, and one that goes gives the window back, restored and small.
+TEST_P(TrayChangeTest, MinimizedWindowFollowsTheTray) {
+    const TrayChangeRow& row = GetParam();
+    pelmar::testing::pretendWayland(row.trayAtStart);
+    ::testing::internal::CaptureStderr();
+    HWND hWnd = makeWindow(WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
+    if (row.restoredByUser) {
+        ShowWindow(hWnd, SW_RESTORE);
+    }
+    received.clear();
+    pelmar::testing::pretendTrayChange(!row.trayAtStart);
+    // Everything the change posted comes before this.
+    constexpr UINT done = WM_USER + 7;
+    PostMessage(hWnd, done, 0, 0);
+    for (MSG msg = next(); msg.message != done; msg = next()) {
+        DispatchMessage(&msg);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    const QWidget* widget = pelmar::widgetOfWindow(hWnd);
+    EXPECT_EQ(IsIconic(hWnd), row.iconic ? TRUE : FALSE);
+    EXPECT_EQ(!widget->isVisible(), row.hidden);
+    const RECT rc = clientRect(hWnd);
+    EXPECT_EQ(rc.right, row.width);
+    EXPECT_EQ(rc.bottom, row.height);
+    const auto sizes = receivedOf(WM_SIZE);
+    ASSERT_EQ(static_cast<int>(sizes.size()), row.sizeNotices);
+    if (!sizes.empty()) {
+        EXPECT_EQ(sizes.back().wParam, row.iconic ? 1u : 0u);
+        EXPECT_EQ(sizes.back().lParam, MAKELONG(row.width, row.height));
+    }
+    EXPECT_EQ(said, row.toldWhy ? "pelmar: this Wayland desktop has no system tray and does not "
+                                  "show minimized windows; the window stays restored\n"
+                                : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Trays, TrayChangeTest,
+                         ::testing::Values(TrayChangeRow{"TrayComesForTheStandIn", false, false,
+                                                         true, true, 32, 32, 1, true},
+                                           TrayChangeRow{"TrayGoesFromUnderTheIcon", true, false,
+                                                         false, false, 160, 120, 1, true},
+                                           TrayChangeRow{"RestoredWindowStaysWhenTrayGoes", true,
+                                                         true, false, false, 400, 300, 0, false}),
+                         RowName());
+
 struct CommandRow {
     const char* name;
     DWORD style;
