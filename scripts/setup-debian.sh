@@ -29,6 +29,7 @@ test_packages=(
   xvfb xauth xdotool openbox x11-utils imagemagick
   sway waybar grim wtype jq dbus-daemon libglib2.0-bin
   desktop-file-utils appstream man-db librsvg2-bin
+  fuse3 libfuse3-dev inotify-tools
 )
 
 usage() {

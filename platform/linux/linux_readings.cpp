@@ -27,7 +27,8 @@ public:
         : options_(std::move(options)), meminfo_((options_.procRoot / "meminfo").string()),
           buddyinfo_((options_.procRoot / "buddyinfo").string()), processes_(options_.procRoot),
           mountsPath_((options_.procRoot / "self" / "mounts").string()),
-          systemIniWatch_(options_.fileSettleTime), mountWatch_(options_.fileSettleTime) {}
+          systemIniWatch_(options_.fileSettleTime), mountWatch_(options_.fileSettleTime),
+          driveSpace_(options_.driveDeadline, options_.driveSpace) {}
 
     std::uint64_t monotonicMilliseconds() override {
         timespec now{};
@@ -70,12 +71,11 @@ public:
         if (!directory) {
             return std::nullopt;
         }
-        std::error_code error;
-        const auto space = std::filesystem::space(*directory, error);
-        if (error) {
+        const auto space = driveSpace_.space(directory->string());
+        if (!space) {
             return std::nullopt;
         }
-        return dosClusters(space.capacity, space.available);
+        return dosClusters(space->totalBytes, space->availableBytes);
     }
 
     int createFile(const std::string& path) override {
@@ -208,6 +208,7 @@ private:
     std::optional<std::vector<IniEntry>> driveSection_;
     MountTableWatch mountWatch_;
     std::vector<std::string> mountDirectories_;
+    DriveSpace driveSpace_;
 };
 
 } // namespace

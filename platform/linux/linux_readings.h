@@ -4,6 +4,7 @@
 // be checked against fixed texts, whatever machine runs the checks.
 #pragma once
 
+#include "drive_space.h"
 #include "readings.h"
 
 #include <chrono>
@@ -31,6 +32,12 @@ struct LinuxOptions {
     // changed; a file whose last change is more recent than this is read
     // every time, since its timestamps could still hide an edit.
     std::chrono::seconds fileSettleTime{3};
+    // How long a drive's free space is waited for; a drive that has not
+    // answered by then reads as failed, and is not asked again until its
+    // question returns.
+    std::chrono::milliseconds driveDeadline{200};
+    // The question put to a drive's directory; tests give one that hangs.
+    std::function<std::optional<SpaceAnswer>(const std::string& directory)> driveSpace = statvfsOf;
 };
 
 std::unique_ptr<SystemReadings> makeLinuxReadings(LinuxOptions options = {});
