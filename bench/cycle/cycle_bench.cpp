@@ -4,6 +4,7 @@
 // (the cost a user pays) and on the fake ones (drawing and messages alone),
 // with the icon's 32 x 32 client area and a restored 1024 x 1024 one.
 #include "fake_readings.h"
+#include "linux_readings.h"
 #include "pelmar.h"
 #include "readings.h"
 #include "shell.h"
@@ -57,6 +58,8 @@ void sampleCycle(benchmark::State& state, Readings readings) {
     qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
     if (readings == Readings::fake) {
         pelmar::fake::install();
+    } else {
+        pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
     }
     const int side = static_cast<int>(state.range(0));
     HWND hWnd = startProgram(side);
@@ -88,6 +91,40 @@ void BM_SampleCycleFake(benchmark::State& state) {
 
 BENCHMARK(BM_SampleCycleMachine)->Arg(32)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleCycleFake)->Arg(32)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+LRESULT CALLBACK QuietWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hWnd, message, wParam, lParam);
+}
+
+// What one wake-up of the message loop costs: GetMessage asleep until a
+// 10 ms timer is due, then WM_TIMER dispatched to a window that does
+// nothing with it. The time is mostly the sleep; the CPU time is the
+// wake-up's own cost (Qt's event dispatch, the timers, the queue).
+void BM_TimerWakeUp(benchmark::State& state) {
+    pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
+    WNDCLASS wc{};
+    wc.lpfnWndProc = QuietWndProc;
+    wc.hInstance = pelmar::instanceHandle();
+    wc.lpszClassName = "benchQuietWClass";
+    RegisterClass(&wc);
+    HWND hWnd = CreateWindow("benchQuietWClass", "quiet", WS_OVERLAPPEDWINDOW, 0, 0, 32, 32, NULL,
+                             NULL, wc.hInstance, NULL);
+    drain();
+    SetTimer(hWnd, 1, 10, NULL);
+    for (auto _ : state) {
+        MSG msg;
+        do {
+            GetMessage(&msg, NULL, 0, 0);
+            DispatchMessage(&msg);
+        } while (msg.message != WM_TIMER);
+    }
+    KillTimer(hWnd, 1);
+    DestroyWindow(hWnd);
+    drain();
+    pelmar::installReadings(nullptr);
+}
+
+BENCHMARK(BM_TimerWakeUp)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -86,7 +86,8 @@ for i in "${!programs[@]}"; do
     if [ -n "$size" ]; then
         e2e_activate "$win"
         e2e_wait_until "$e2e_step_wait" e2e_is_normal "$win" || e2e_fail "window not restored"
-        xdotool windowsize --sync "$win" "$size" "$size" windowmove "$((i * (size + 40)))" 0
+        xdotool windowsize --sync "$win" "$size" "$size"
+        xdotool windowmove "$win" "$((i * (size + 40)))" 0
     fi
 done
 cd "$e2e_dir/work"
