@@ -151,7 +151,9 @@ while ((left > 0)); do
         last[$i]=$now
         rss_lines[$i]+=" $(cut -d' ' -f7 <<<"$now")"
     done
-    e2e_note "$(((${last[0]%% *} - ${first[0]%% *}) / 1000000)) s measured"
+    measured_from=${first[0]%% *}
+    measured_to=${last[0]%% *}
+    e2e_note "$(((measured_to - measured_from) / 1000000)) s measured"
 done
 
 median() { tr ' ' '\n' | awk 'NF && $1 != "nan"' | sort -g |

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace pelmar {
 
@@ -277,6 +278,9 @@ BOOL WINAPI GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilt
             return FALSE;
         }
         const MessageFilter filter{hWnd, wMsgFilterMin, wMsgFilterMax};
+        // Whether the loop just woke: the wait has delivered what woke it,
+        // so a second pass over Qt's events at once would find nothing.
+        bool woke = false;
         for (;;) {
             // A filter naming no window could wait for nothing but the quit.
             if (hWnd != nullptr && findWindow(hWnd) == nullptr &&
@@ -284,7 +288,9 @@ BOOL WINAPI GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilt
                 *lpMsg = quitMessage(-1);
                 return FALSE;
             }
-            deliverQtEvents();
+            if (!std::exchange(woke, false)) {
+                deliverQtEvents();
+            }
             endSessionIfAsked();
             if (std::optional<MSG> msg = nextMessage(filter)) {
                 *lpMsg = *msg;
@@ -294,6 +300,7 @@ BOOL WINAPI GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilt
                 *lpMsg = quitMessage(-1);
                 return FALSE;
             }
+            woke = true;
         }
     });
 }
