@@ -40,7 +40,8 @@ BENCHMARK(runningTasks);
 
 void diskFreeOfC(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(machine().diskFree(3));
+        // What DOS asks for C:: its directory, then the file system's size.
+        benchmark::DoNotOptimize(machine().diskSpace(machine().driveDirectories().front()));
     }
 }
 BENCHMARK(diskFreeOfC);

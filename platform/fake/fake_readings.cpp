@@ -2,6 +2,7 @@
 #include "fake_readings.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace pelmar::fake {
 
@@ -19,13 +20,42 @@ std::uint64_t FakeReadings::availableMemoryBytes() {
     return next;
 }
 
-std::optional<DiskClusters> FakeReadings::diskFree(unsigned driveNumber) {
-    queriedDrives.push_back(driveNumber);
-    const auto drive = drives.find(driveNumber);
+namespace {
+
+constexpr std::string_view drivePrefix = "/fake/drive-";
+
+} // namespace
+
+std::string driveDirectoryOf(unsigned driveNumber) {
+    return std::string(drivePrefix) + std::to_string(driveNumber);
+}
+
+std::vector<std::string> FakeReadings::driveDirectories() {
+    std::vector<std::string> directories;
+    for (unsigned number = 3; number <= 26; ++number) {
+        directories.push_back(driveDirectoryOf(number));
+    }
+    return directories;
+}
+
+std::optional<DiskSpace> FakeReadings::diskSpace(const std::string& directory) {
+    queriedDirectories.push_back(directory);
+    if (const auto space = directorySpaces.find(directory); space != directorySpaces.end()) {
+        return space->second;
+    }
+    if (!directory.starts_with(drivePrefix)) {
+        return std::nullopt;
+    }
+    const auto number = static_cast<unsigned>(std::stoul(directory.substr(drivePrefix.size())));
+    queriedDrives.push_back(number);
+    const auto drive = drives.find(number);
     if (drive == drives.end()) {
         return std::nullopt;
     }
-    return drive->second;
+    const DiskClusters& clusters = drive->second;
+    const std::uint64_t cluster =
+        std::uint64_t{clusters.sectorsPerCluster} * clusters.bytesPerSector;
+    return DiskSpace{clusters.totalClusters * cluster, clusters.availableClusters * cluster};
 }
 
 int FakeReadings::createFile(const std::string& path) {

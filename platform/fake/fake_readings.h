@@ -13,6 +13,18 @@
 
 namespace pelmar::fake {
 
+// A drive as DOS reports it, for scripting drives in the units the program
+// reads them in.
+struct DiskClusters {
+    std::uint16_t sectorsPerCluster = 0;
+    std::uint16_t availableClusters = 0;
+    std::uint16_t bytesPerSector = 0;
+    std::uint16_t totalClusters = 0;
+};
+
+// The directory that stands for the fake's drive (3 is C:).
+std::string driveDirectoryOf(unsigned driveNumber);
+
 struct FakeReadings : SystemReadings {
     // The clock. GetTickCount returns its low 32 bits, so a test can start it
     // just below 2^32 to see the count wrap.
@@ -27,16 +39,21 @@ struct FakeReadings : SystemReadings {
     std::vector<std::uint64_t> memoryReadings;
     std::uint64_t largestBlock = 4ull << 20;
     unsigned tasks = 20;
-    // Keyed by DOS drive number (3 is C:); a drive not in the map cannot be
-    // queried.
+    // The machine's drive directories stand for C: to Z:, as
+    // driveDirectoryOf(number) (3 is C:); this map gives their sizes as DOS
+    // would report them, and a drive not in it cannot be queried.
     std::map<unsigned, DiskClusters> drives;
+    // Further directories that can be asked about (as a SYSTEM.INI may name
+    // them), by path.
+    std::map<std::string, DiskSpace> directorySpaces;
     // Fail every file creation, as on a read-only directory.
     bool failFileCreation = false;
 
     // What the program did.
     std::vector<std::string> createdFiles;
     std::vector<std::string> deletedFiles;
-    std::vector<unsigned> queriedDrives;
+    std::vector<unsigned> queriedDrives;         // drives C: to Z: by number
+    std::vector<std::string> queriedDirectories; // every directory asked about
     std::size_t bytesWritten = 0;
     int openFiles = 0; // created and not yet closed
 
@@ -52,7 +69,8 @@ struct FakeReadings : SystemReadings {
     std::uint64_t availableMemoryBytes() override;
     std::uint64_t largestFreeBlockBytes() override { return largestBlock; }
     unsigned runningTasks() override { return tasks; }
-    std::optional<DiskClusters> diskFree(unsigned driveNumber) override;
+    std::vector<std::string> driveDirectories() override;
+    std::optional<DiskSpace> diskSpace(const std::string& directory) override;
     int createFile(const std::string& path) override;
     long writeFile(int fd, std::span<const char> bytes) override;
     int closeFile(int fd) override;

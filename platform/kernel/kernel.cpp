@@ -1,6 +1,7 @@
 // KERNEL and DOS operations on the active system readings.
 #include "door.h"
 #include "dos.h"
+#include "drive_letters.h"
 #include "readings.h"
 #include "windows.h"
 
@@ -20,7 +21,10 @@ public:
     std::uint64_t availableMemoryBytes() override { return 0; }
     std::uint64_t largestFreeBlockBytes() override { return 0; }
     unsigned runningTasks() override { return 0; }
-    std::optional<DiskClusters> diskFree(unsigned /*driveNumber*/) override { return std::nullopt; }
+    std::vector<std::string> driveDirectories() override { return {}; }
+    std::optional<DiskSpace> diskSpace(const std::string& /*directory*/) override {
+        return std::nullopt;
+    }
     int createFile(const std::string& /*path*/) override { return -1; }
     long writeFile(int /*fd*/, std::span<const char> /*bytes*/) override { return -1; }
     int closeFile(int /*fd*/) override { return -1; }
@@ -119,14 +123,16 @@ BOOL WINAPI DosGetDiskFreeSpace(BYTE wDrive, DISKFREESPACE* lpFree) {
         return FALSE;
     }
     return atTheDoor<BOOL>(FALSE, [=] {
-        const auto clusters = readings().diskFree(wDrive);
-        if (!clusters) {
+        const auto directory = pelmar::dos::driveDirectory(wDrive);
+        const auto space = directory ? readings().diskSpace(*directory) : std::nullopt;
+        if (!space) {
             return BOOL{FALSE};
         }
-        lpFree->sectorsPerCluster = clusters->sectorsPerCluster;
-        lpFree->availableClusters = clusters->availableClusters;
-        lpFree->bytesPerSector = clusters->bytesPerSector;
-        lpFree->totalClusters = clusters->totalClusters;
+        const auto clusters = pelmar::dos::dosClusters(*space);
+        lpFree->sectorsPerCluster = clusters.sectorsPerCluster;
+        lpFree->availableClusters = clusters.availableClusters;
+        lpFree->bytesPerSector = clusters.bytesPerSector;
+        lpFree->totalClusters = clusters.totalClusters;
         return BOOL{TRUE};
     });
 }

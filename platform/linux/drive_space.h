@@ -4,6 +4,8 @@
 // thread the program runs on.
 #pragma once
 
+#include "readings.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,10 +16,7 @@
 
 namespace pelmar::linuxsys {
 
-struct SpaceAnswer {
-    std::uint64_t totalBytes = 0;
-    std::uint64_t availableBytes = 0;
-};
+using SpaceAnswer = DiskSpace;
 
 // statvfs of a directory: its size and the room left for an unprivileged
 // user; empty when statvfs fails.

@@ -3,7 +3,6 @@
 
 #include "kept_file.h"
 #include "process_count.h"
-#include "profile.h"
 #include "watched_files.h"
 
 #include <cerrno>
@@ -27,7 +26,7 @@ public:
         : options_(std::move(options)), meminfo_((options_.procRoot / "meminfo").string()),
           buddyinfo_((options_.procRoot / "buddyinfo").string()), processes_(options_.procRoot),
           mountsPath_((options_.procRoot / "self" / "mounts").string()),
-          systemIniWatch_(options_.fileSettleTime), mountWatch_(options_.fileSettleTime),
+          mountWatch_(options_.fileSettleTime),
           driveSpace_(options_.driveDeadline, options_.driveSpace) {}
 
     std::uint64_t monotonicMilliseconds() override {
@@ -66,16 +65,14 @@ public:
     // running, whatever /proc could tell.
     unsigned runningTasks() override { return std::max(processes_.count().value_or(0), 1u); }
 
-    std::optional<DiskClusters> diskFree(unsigned driveNumber) override {
-        const auto directory = driveDirectory(driveNumber);
-        if (!directory) {
-            return std::nullopt;
-        }
-        const auto space = driveSpace_.space(directory->string());
-        if (!space) {
-            return std::nullopt;
-        }
-        return dosClusters(space->totalBytes, space->availableBytes);
+    // C: is the root, D:, E:, ... the further block-device file systems in
+    // mount order.
+    std::vector<std::string> driveDirectories() override { return defaultDirectories(); }
+
+    std::optional<DiskSpace> diskSpace(const std::string& directory) override {
+        // Off this thread, with a deadline: a drive that does not answer
+        // reads as failed.
+        return driveSpace_.space(directory);
     }
 
     int createFile(const std::string& path) override {
@@ -142,51 +139,6 @@ private:
         return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
     }
 
-    // Drive 0 is the current directory. SYSTEM.INI's [drives] section, when
-    // there is one, names every other drive's directory; otherwise C: is the
-    // root and D:, E:, ... the further block-device file systems.
-    std::optional<std::filesystem::path> driveDirectory(unsigned driveNumber) {
-        constexpr unsigned driveZ = 26;
-        if (driveNumber == 0) {
-            return std::filesystem::path(".");
-        }
-        if (driveNumber > driveZ) {
-            return std::nullopt;
-        }
-        if (const auto* mapped = mappedDriveDirectories()) {
-            for (const auto& entry : *mapped) {
-                if (driveNumberOfKey(entry.key) == driveNumber && !entry.value.empty()) {
-                    return std::filesystem::path(entry.value);
-                }
-            }
-            return std::nullopt;
-        }
-        constexpr unsigned driveC = 3;
-        if (driveNumber < driveC) {
-            return std::nullopt;
-        }
-        const auto& directories = defaultDirectories();
-        const unsigned index = driveNumber - driveC;
-        if (index >= directories.size()) {
-            return std::nullopt;
-        }
-        return std::filesystem::path(directories[index]);
-    }
-
-    // SYSTEM.INI's [drives] section, or null when there is none. The file is
-    // read again only when it may have changed since the last reading.
-    const std::vector<IniEntry>* mappedDriveDirectories() {
-        const auto windows = windowsDirectory();
-        if (windows.empty()) {
-            return nullptr;
-        }
-        const auto systemIni = (windows / "SYSTEM.INI").string();
-        if (systemIniWatch_.needsReading(systemIni)) {
-            driveSection_ = readIniSection(systemIni, "drives");
-        }
-        return driveSection_ ? &*driveSection_ : nullptr;
-    }
-
     // The directories of C:, D:, ... from the mount table, worked out again
     // only after the table changed.
     const std::vector<std::string>& defaultDirectories() {
@@ -204,8 +156,6 @@ private:
     std::string mountsPath_;
     std::string text_; // the buffer every text is read into
     std::optional<MemoryReading> lastMemory_;
-    FileWatch systemIniWatch_;
-    std::optional<std::vector<IniEntry>> driveSection_;
     MountTableWatch mountWatch_;
     std::vector<std::string> mountDirectories_;
     DriveSpace driveSpace_;

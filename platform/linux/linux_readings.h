@@ -28,9 +28,9 @@ struct LinuxOptions {
     // same number, since there is only one kind of memory here; two reads of
     // a busy system's counters microseconds apart rarely agree.
     std::chrono::milliseconds memoryReuse{100};
-    // SYSTEM.INI and the mount table are read again only when they may have
-    // changed; a file whose last change is more recent than this is read
-    // every time, since its timestamps could still hide an edit.
+    // A mount table that is not on /proc is read again only when it may have
+    // changed; one whose last change is more recent than this is read every
+    // time, since its timestamps could still hide an edit.
     std::chrono::seconds fileSettleTime{3};
     // How long a drive's free space is waited for; a drive that has not
     // answered by then reads as failed, and is not asked again until its
@@ -87,16 +87,5 @@ std::vector<MountEntry> parseMounts(std::string_view mounts);
 std::vector<std::string>
 defaultDriveDirectories(const std::vector<MountEntry>& mounts,
                         const std::function<bool(const std::string&)>& isDirectory);
-
-// The DOS drive number that a key of SYSTEM.INI's [drives] section names:
-// a letter, with or without a colon, in either case ("D", "d:"); empty for any
-// other key.
-std::optional<unsigned> driveNumberOfKey(std::string_view key);
-
-// A file system's size as DOS function 36h reports it: 512-byte sectors,
-// the cluster grown by powers of two until the total fits in 16 bits, and
-// for a file system too large even for the largest cluster, the counts
-// scaled down to 65535 clusters in the same proportion.
-DiskClusters dosClusters(std::uint64_t totalBytes, std::uint64_t availableBytes);
 
 } // namespace pelmar::linuxsys

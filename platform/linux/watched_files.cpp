@@ -41,10 +41,6 @@ bool readToEnd(int fd, std::string& buffer) {
     return true;
 }
 
-bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 } // namespace
 
 bool readWholeFile(const std::string& path, std::string& buffer) {
@@ -54,44 +50,6 @@ bool readWholeFile(const std::string& path, std::string& buffer) {
         return false;
     }
     return readToEnd(file.get(), buffer);
-}
-
-bool FileStamp::operator==(const FileStamp& other) const {
-    return exists == other.exists && device == other.device && inode == other.inode &&
-           size == other.size && sameTime(modified, other.modified) &&
-           sameTime(statusChanged, other.statusChanged);
-}
-
-FileStamp stampOf(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return {};
-    }
-    return FileStamp{true,           status.st_dev,  status.st_ino,
-                     status.st_size, status.st_mtim, status.st_ctim};
-}
-
-// Whether the stamp's times are old enough that any later edit must show in
-// them.
-bool FileWatch::isSettled(const FileStamp& stamp) const {
-    if (!stamp.exists) {
-        return true; // a file that appears changes the stamp anyway
-    }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const std::time_t latest = std::max(stamp.modified.tv_sec, stamp.statusChanged.tv_sec);
-    return now.tv_sec - latest >= settleTime_.count();
-}
-
-bool FileWatch::needsReading(const std::string& path) {
-    const FileStamp stamp = stampOf(path);
-    if (settled_ && stamp_ && *stamp_ == stamp && path == path_) {
-        return false;
-    }
-    path_ = path;
-    stamp_ = stamp;
-    settled_ = isSettled(stamp);
-    return true;
 }
 
 bool MountTableWatch::needsReading(const std::string& path) {

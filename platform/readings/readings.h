@@ -8,14 +8,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pelmar {
 
-struct DiskClusters {
-    std::uint16_t sectorsPerCluster = 0;
-    std::uint16_t availableClusters = 0;
-    std::uint16_t bytesPerSector = 0;
-    std::uint16_t totalClusters = 0;
+// A file system's size and what of it is free to this user, in bytes.
+struct DiskSpace {
+    std::uint64_t totalBytes = 0;
+    std::uint64_t availableBytes = 0;
 };
 
 class SystemReadings {
@@ -34,9 +34,12 @@ public:
     virtual std::uint64_t largestFreeBlockBytes() = 0;
     virtual unsigned runningTasks() = 0;
 
-    // Drive numbers as DOS counts them: 1 is A:, 3 is C:. Empty when the
-    // drive cannot be queried.
-    virtual std::optional<DiskClusters> diskFree(unsigned driveNumber) = 0;
+    // The directories the drive letters stand for when SYSTEM.INI does not
+    // name them: C:'s first, then D:'s, and so on.
+    virtual std::vector<std::string> driveDirectories() = 0;
+    // The size of the file system that holds directory; empty when it cannot
+    // be asked.
+    virtual std::optional<DiskSpace> diskSpace(const std::string& directory) = 0;
 
     // Files: a small descriptor on success, -1 on failure.
     virtual int createFile(const std::string& path) = 0;

@@ -1,5 +1,6 @@
 // The message loop: GetMessage and the rest of the queue's operations,
 // timers, and the default window procedure.
+#include "drive_letters.h"
 #include "readings.h"
 #include "seams.h"
 #include "session_end.h"
@@ -316,6 +317,9 @@ LONG WINAPI DispatchMessage(const MSG* lpMsg) {
         if (lpMsg == nullptr) {
             return 0;
         }
+        // Whatever this message's handling asks about the drives shares
+        // one look at SYSTEM.INI.
+        dos::nextTurn();
         if (lpMsg->message == WM_TIMER) {
             const TimerTable::Timer* timer = userState().timers.find(lpMsg->hwnd, lpMsg->wParam);
             if (timer != nullptr && timer->callback != nullptr) {

@@ -33,7 +33,7 @@ const std::string firstTip = "Pelmar Graph\n"
                              "C: 50% free, getting low";
 
 TEST_F(ReadoutTipTest, TheTrayTipIsTheReadoutSentOnlyWhenItChanged) {
-    readings->drives[3] = pelmar::DiskClusters{8, 5000, 512, 10000};
+    readings->drives[3] = pelmar::fake::DiskClusters{8, 5000, 512, 10000};
     HWND hWnd = startFirstInstance();
     std::vector<std::string> tips;
     std::vector<int> updates;
@@ -65,7 +65,7 @@ class PointerTipTest : public ProgramTest, public ::testing::WithParamInterface<
 // Six axes on 400 x 300: axis 1 holds 3 o'clock, axis 2 twelve, axis 4
 // nine, axis 0 the lower right; the corners are outside the outline.
 TEST_P(PointerTipTest, ShowsTheLineOfTheAxisUnderThePointer) {
-    readings->drives[3] = pelmar::DiskClusters{8, 5000, 512, 10000};
+    readings->drives[3] = pelmar::fake::DiskClusters{8, 5000, 512, 10000};
     HWND hWnd = startFirstInstance();
     SendMessage(hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     RECT rc{};
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Sectors, PointerTipTest,
 
 TEST_F(ReadoutTipTest, TheLinesAreTheReadoutsOwn) {
     // The rows above pick lines out of the text; these are the lines.
-    readings->drives[3] = pelmar::DiskClusters{8, 5000, 512, 10000};
+    readings->drives[3] = pelmar::fake::DiskClusters{8, 5000, 512, 10000};
     startFirstInstance();
     runUntilTicks(1);
     EXPECT_EQ(std::string(szReadout), firstTip);

@@ -142,7 +142,7 @@ private:
         default: { // a drive's free share
             const auto free = static_cast<std::uint16_t>(std::lround(v * 10000));
             fake->drives[static_cast<unsigned>(axis - AXIS_FIRST_DRIVE + 3)] =
-                DiskClusters{8, free, 512, 10000};
+                pelmar::fake::DiskClusters{8, free, 512, 10000};
             break;
         }
         }

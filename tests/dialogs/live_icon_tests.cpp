@@ -30,7 +30,7 @@ protected:
         folder = std::make_unique<ProfileFolder>();
         readings = &pelmar::fake::install();
         for (unsigned drive = 3; drive <= 8; ++drive)
-            readings->drives[drive] = pelmar::DiskClusters{8, 1000, 512, 4000};
+            readings->drives[drive] = pelmar::fake::DiskClusters{8, 1000, 512, 4000};
         pelmar::testing::resetUser();
         Settings = SETTINGS{};
         const HINSTANCE hInstance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x4000});

@@ -70,9 +70,15 @@ TEST_F(FakeTest, UnknownDescriptorIsRefusedWithoutMovingTheClock) {
 TEST_F(FakeTest, EveryDriveAskedIsRecordedKnownOrNot) {
     FakeReadings& fake = pelmar::fake::install();
     fake.drives[3] = {1, 10, 512, 20};
-    EXPECT_TRUE(fake.diskFree(3).has_value());
-    EXPECT_FALSE(fake.diskFree(5).has_value());
+    EXPECT_EQ(fake.driveDirectories().size(), 24u) << "C: to Z:";
+    const auto space = fake.diskSpace(pelmar::fake::driveDirectoryOf(3));
+    ASSERT_TRUE(space.has_value());
+    EXPECT_EQ(space->totalBytes, 20u * 512);
+    EXPECT_EQ(space->availableBytes, 10u * 512);
+    EXPECT_FALSE(fake.diskSpace(pelmar::fake::driveDirectoryOf(5)).has_value());
+    EXPECT_FALSE(fake.diskSpace("/elsewhere").has_value());
     EXPECT_EQ(fake.queriedDrives, (std::vector<unsigned>{3, 5}));
+    EXPECT_EQ(fake.queriedDirectories.back(), "/elsewhere");
 }
 
 } // namespace

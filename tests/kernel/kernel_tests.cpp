@@ -158,13 +158,13 @@ TEST_F(KernelTest, DeleteReportsWhetherTheFileWasRemoved) {
 // --- Disk space -----------------------------------------------------------
 
 TEST_F(KernelTest, DiskFreeSpaceFillsTheCounts) {
-    fake->drives[3] = {8, 1000, 512, 4000};
+    fake->drives[3] = {8, 10000, 512, 40000};
     DISKFREESPACE dfs{};
     ASSERT_TRUE(DosGetDiskFreeSpace(3, &dfs));
     EXPECT_EQ(dfs.sectorsPerCluster, 8);
-    EXPECT_EQ(dfs.availableClusters, 1000);
+    EXPECT_EQ(dfs.availableClusters, 10000);
     EXPECT_EQ(dfs.bytesPerSector, 512);
-    EXPECT_EQ(dfs.totalClusters, 4000);
+    EXPECT_EQ(dfs.totalClusters, 40000);
     EXPECT_EQ(fake->queriedDrives, std::vector<unsigned>{3});
 }
 
@@ -216,7 +216,7 @@ TEST(Readings, WithNoneInstalledEveryReadingFails) {
 struct ThrowingReadings : FakeReadings {
     std::uint64_t monotonicMilliseconds() override { throw std::runtime_error("clock"); }
     std::uint64_t availableMemoryBytes() override { throw std::runtime_error("memory"); }
-    std::optional<pelmar::DiskClusters> diskFree(unsigned) override {
+    std::optional<pelmar::DiskSpace> diskSpace(const std::string&) override {
         throw std::runtime_error("disk");
     }
     int createFile(const std::string&) override { throw std::runtime_error("create"); }

@@ -169,22 +169,21 @@ protected:
 };
 
 TEST_F(HungMount, DriveOnAMountThatDoesNotAnswerReadsAsFailedAndOthersStillAnswer) {
-    pelmar::testing::ScopedEnv config("XDG_CONFIG_HOME", folder_.path().string());
-    folder_.write("pelmar/SYSTEM.INI", "[drives]\nC=/\nD=" + mountPoint().string() + "\n");
     auto readings = pelmar::linuxsys::makeLinuxReadings();
+    const std::string hung = mountPoint().string();
 
-    EXPECT_FALSE(readings->diskFree(4)) << "D: did not answer within the deadline";
-    EXPECT_TRUE(readings->diskFree(3)) << "C: waited for D:";
-    EXPECT_FALSE(readings->diskFree(4)) << "D: answered while its first question was out";
+    EXPECT_FALSE(readings->diskSpace(hung)) << "the mount did not answer within the deadline";
+    EXPECT_TRUE(readings->diskSpace("/")) << "the root did not wait for it";
+    EXPECT_FALSE(readings->diskSpace(hung)) << "not asked again while its first question was out";
 
-    // Once the slow statfs has returned, D: is asked again and answers.
-    std::optional<pelmar::DiskClusters> answer;
+    // Once the slow statfs has returned, the mount is asked again and answers.
+    std::optional<pelmar::DiskSpace> answer;
     for (int i = 0; i < 100 && !answer; ++i) {
         std::this_thread::sleep_for(100ms);
-        answer = readings->diskFree(4);
+        answer = readings->diskSpace(hung);
     }
-    ASSERT_TRUE(answer) << "D: never answered after its statfs returned";
-    EXPECT_EQ(answer->totalClusters * answer->sectorsPerCluster * 512u, 1000u * 4096u);
+    ASSERT_TRUE(answer) << "the mount never answered after its statfs returned";
+    EXPECT_EQ(answer->totalBytes, 1000u * 4096u);
 }
 
 } // namespace

@@ -88,19 +88,25 @@ TEST_F(ProcFolderTest, TasksAreAtLeastThisProcess) {
     EXPECT_EQ(readingsWith(std::chrono::milliseconds{0})->runningTasks(), 1u);
 }
 
-TEST_F(ProcFolderTest, DrivesFollowTheMountTable) {
+TEST_F(ProcFolderTest, DriveDirectoriesFollowTheMountTable) {
     TempFolder other;
     proc.write("self/mounts", "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + other.path().string() +
                                   " ext4 rw 0 0\ntmpfs /tmp tmpfs rw 0 0\n");
     const auto readings = readingsWith(std::chrono::milliseconds{0});
-    EXPECT_TRUE(readings->diskFree(3).has_value()) << "C: is the root";
-    EXPECT_TRUE(readings->diskFree(4).has_value()) << "D: is the second block device";
-    EXPECT_FALSE(readings->diskFree(5).has_value()) << "tmpfs is no drive";
-    EXPECT_FALSE(readings->diskFree(1).has_value()) << "A: is not there";
-    EXPECT_FALSE(readings->diskFree(27).has_value()) << "there is no letter after Z:";
+    EXPECT_EQ(readings->driveDirectories(), (std::vector<std::string>{"/", other.path().string()}))
+        << "the root, then the second block device; tmpfs is no drive";
 }
 
-// --- Drive letters read again after a change -------------------------------
+TEST_F(ProcFolderTest, DiskSpaceIsTheFileSystemsSize) {
+    const auto readings = readingsWith(std::chrono::milliseconds{0});
+    const auto space = readings->diskSpace(proc.path().string());
+    ASSERT_TRUE(space.has_value());
+    EXPECT_GT(space->totalBytes, 0u);
+    EXPECT_LE(space->availableBytes, space->totalBytes);
+    EXPECT_FALSE(readings->diskSpace((proc.path() / "missing").string()).has_value());
+}
+
+// --- The drive directories worked out again after a change ----------------
 
 // How a text file of the test's own is changed between two readings.
 enum class Change { writtenInPlace, replaced, removed };
@@ -161,77 +167,16 @@ TEST_P(MountTableChangeTest, IsSeenAtTheNextReading) {
     disk.write("b", "a file: no mount point of a drive");
     proc.write("self/mounts", table(disk.path() / "a"));
     const auto readings = settledReadings();
-    ASSERT_TRUE(readings->diskFree(4).has_value()) << "D: is the second disk";
-    EXPECT_TRUE(readings->diskFree(4).has_value()) << "and stays while nothing changes";
+    const std::vector<std::string> both{"/", (disk.path() / "a").string()};
+    ASSERT_EQ(readings->driveDirectories(), both) << "D: is the second disk";
+    EXPECT_EQ(readings->driveDirectories(), both) << "and stays while nothing changes";
 
     change(proc, "self/mounts", GetParam().change, table(disk.path() / "b"));
-    EXPECT_FALSE(readings->diskFree(4).has_value()) << "D: is gone";
-    EXPECT_TRUE(readings->diskFree(3).has_value()) << "C: is still the root";
+    EXPECT_EQ(readings->driveDirectories(), std::vector<std::string>{"/"})
+        << "D: is gone, C: is still the root";
 }
 
 INSTANTIATE_TEST_SUITE_P(MountTable, MountTableChangeTest, changeRows, RowName());
-
-class SystemIniChangeTest : public testing::TestWithParam<ChangeRow> {
-protected:
-    void SetUp() override {
-        if (const char* home = std::getenv("XDG_CONFIG_HOME")) {
-            savedConfigHome = home;
-        }
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        std::filesystem::create_directory(config.path() / "drive");
-        LinuxOptions options;
-        options.fileSettleTime = std::chrono::seconds{0};
-        readings = makeLinuxReadings(options);
-    }
-    void TearDown() override {
-        if (savedConfigHome) {
-            setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-    }
-
-    std::string section(char letter) const {
-        return std::string("[drives]\n") + letter + "=" + (config.path() / "drive").string() + "\n";
-    }
-
-    TempFolder config;
-    std::optional<std::string> savedConfigHome;
-    std::unique_ptr<pelmar::SystemReadings> readings;
-};
-
-constexpr unsigned driveQ = 17;
-constexpr unsigned driveR = 18;
-
-TEST_P(SystemIniChangeTest, IsSeenAtTheNextReading) {
-    config.write("pelmar/SYSTEM.INI", section('Q'));
-    ASSERT_TRUE(readings->diskFree(driveQ).has_value());
-    EXPECT_FALSE(readings->diskFree(driveR).has_value());
-
-    change(config, "pelmar/SYSTEM.INI", GetParam().change, section('R'));
-    EXPECT_FALSE(readings->diskFree(driveQ).has_value()) << "Q: is no longer mapped";
-    const bool removed = GetParam().change == Change::removed;
-    EXPECT_EQ(readings->diskFree(driveR).has_value(), !removed) << "R: is mapped now";
-    EXPECT_EQ(readings->diskFree(3).has_value(), removed) << "C: is the root without the file";
-}
-
-INSTANTIATE_TEST_SUITE_P(SystemIni, SystemIniChangeTest, changeRows, RowName());
-
-TEST_F(SystemIniChangeTest, AFileCreatedAfterTheFirstReadingCounts) {
-    ASSERT_TRUE(readings->diskFree(3).has_value()) << "without the file C: is the root";
-    config.write("pelmar/SYSTEM.INI", section('Q'));
-    EXPECT_TRUE(readings->diskFree(driveQ).has_value());
-    EXPECT_FALSE(readings->diskFree(3).has_value());
-}
-
-TEST_F(SystemIniChangeTest, AnotherWindowsDirectoryIsReadAtOnce) {
-    config.write("pelmar/SYSTEM.INI", section('Q'));
-    ASSERT_TRUE(readings->diskFree(driveQ).has_value());
-    TempFolder other;
-    setenv("XDG_CONFIG_HOME", other.path().c_str(), 1);
-    EXPECT_FALSE(readings->diskFree(driveQ).has_value());
-    EXPECT_TRUE(readings->diskFree(3).has_value());
-}
 
 TEST_F(ProcFolderTest, TasksCountANumericLinkToAFolder) {
     std::filesystem::create_directories(proc.path() / "7");

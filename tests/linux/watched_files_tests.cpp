@@ -16,6 +16,9 @@
 namespace {
 
 using namespace pelmar::linuxsys;
+using pelmar::FileStamp;
+using pelmar::FileWatch;
+using pelmar::stampOf;
 using pelmar::testing::TempFolder;
 namespace fs = std::filesystem;
 

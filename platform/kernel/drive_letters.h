@@ -1,0 +1,48 @@
+// DOS drive letters. Drive 0 is the current directory. When the Windows
+// directory holds a SYSTEM.INI with a [drives] section, that section names
+// the directory of every other drive (C=/, D=/home) and a letter it does not
+// name stands for nothing; otherwise C: is the readings' first drive
+// directory, D: the second, and so on.
+#pragma once
+
+#include "readings.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelmar::dos {
+
+// Drive numbers as DOS counts them: 1 is A:, 3 is C:, 26 is Z:.
+constexpr unsigned driveC = 3;
+constexpr unsigned driveZ = 26;
+
+// The directory the drive stands for; empty for a drive that stands for
+// none.
+std::optional<std::string> driveDirectory(unsigned driveNumber);
+
+// USER calls this as it dispatches each message: every drive asked about
+// while one message is handled (one tick of a sample cycle asks about every
+// drive axis) shares one look at SYSTEM.INI.
+void nextTurn();
+
+// The DOS drive number that a key of SYSTEM.INI's [drives] section names:
+// a letter, with or without a colon, in either case ("D", "d:"); empty for any
+// other key.
+std::optional<unsigned> driveNumberOfKey(std::string_view key);
+
+struct DiskClusters {
+    std::uint16_t sectorsPerCluster = 0;
+    std::uint16_t availableClusters = 0;
+    std::uint16_t bytesPerSector = 0;
+    std::uint16_t totalClusters = 0;
+};
+
+// A file system's size as DOS function 36h reports it: 512-byte sectors,
+// the cluster grown by powers of two until the total fits in 16 bits, and
+// for a file system too large even for the largest cluster, the counts
+// scaled down to 65535 clusters in the same proportion.
+DiskClusters dosClusters(const DiskSpace& space);
+
+} // namespace pelmar::dos
