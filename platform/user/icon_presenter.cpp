@@ -1,14 +1,18 @@
 #include "icon_presenter.h"
 
+#include "icon_window.h"
 #include "seams.h"
+#include "notifier_item.h"
+#include "system_menu.h"
 #include "user_state.h"
+#include "x11_display.h"
+#include "xembed_tray.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QSystemTrayIcon>
 #include <QWidget>
 #include <QWindow>
 
@@ -20,19 +24,21 @@ namespace pelmar {
 
 namespace {
 
-#if PELMAR_HAVE_XCB
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    const auto cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (reply == nullptr) {
-        return XCB_ATOM_NONE;
+std::vector<TrayMenuEntry> menuEntries(HWND hWnd) {
+    Window* window = findWindow(hWnd);
+    if (window == nullptr || !(window->style & WS_SYSMENU)) {
+        return {};
     }
-    const xcb_atom_t atom = reply->atom;
-    free(reply);
-    return atom;
+    if (window->systemMenu == nullptr) {
+        window->systemMenu = std::make_unique<SystemMenu>(hWnd);
+    }
+    std::vector<TrayMenuEntry> entries;
+    for (const MenuItem& item : window->systemMenu->items(*window)) {
+        entries.push_back({item.id, QString::fromLocal8Bit(item.text.c_str()), item.separator,
+                           !item.grayed && window->enabled});
+    }
+    return entries;
 }
-#endif
 
 // A Wayland compositor neither shows a client's own window icon nor tells a
 // client that its window was minimized, and no client can undo that.
@@ -42,19 +48,42 @@ bool onWayland() {
 
 } // namespace
 
-IconPresenter::IconPresenter(HWND hWnd, QWidget& widget) : handle_(hWnd), widget_(widget) {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = std::make_unique<QSystemTrayIcon>();
-        sendTrayTip();
-        QObject::connect(
-            tray_.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(reason); });
+IconPresenter::IconPresenter(HWND hWnd, QWidget& widget)
+    : handle_(hWnd), widget_(widget),
+      trayClicks_({[this] { openMenu(); }, [this] { restoreOrRaise(); }, [this] { openMenu(); }}) {
+    notifier_ = std::make_unique<NotifierItem>(
+        widget_.windowTitle(),
+        NotifierItem::Hooks{
+            [this] { activated(); },
+            [this] { trayClicks_.contextRequest(); },
+            [hWnd] { return menuEntries(hWnd); },
+            [hWnd](unsigned command) { postToQueue(hWnd, WM_SYSCOMMAND, command, 0); },
+            [this] { showTrays(); },
+        });
+    lastPlace_ = minimizedPlace();
+    if (x11Display()) {
+        iconWindow_ = std::make_unique<IconWindow>();
+        xembed_ = std::make_unique<XEmbedTray>(XEmbedTray::Hooks{
+            [this] { trayClicks_.click(); },
+            [this] { trayClicks_.contextRequest(); },
+            [this] { showTrays(); },
+        });
     }
+    sendTrayTip();
 }
 
 IconPresenter::~IconPresenter() = default;
 
+// The icon window is named as soon as the native window exists, before it is
+// first mapped, so that the window manager knows it from the start.
+void IconPresenter::nativeWindowCreated() {
+    if (iconWindow_ != nullptr) {
+        iconWindow_->attachTo(static_cast<std::uint32_t>(widget_.winId()));
+    }
+}
+
 void IconPresenter::present(const QImage& image) {
+    tick();
     if (image.isNull() || image == lastSent_) {
         return;
     }
@@ -64,10 +93,13 @@ void IconPresenter::present(const QImage& image) {
     sendTrayIcon();
 }
 
+void IconPresenter::tick() {
+    notifier_->tick();
+}
+
 void IconPresenter::setTrayVisible(bool visible) {
-    if (tray_ != nullptr) {
-        tray_->setVisible(visible && !lastSent_.isNull());
-    }
+    trayWanted_ = visible;
+    showTrays();
 }
 
 MinimizedPlace IconPresenter::minimizedPlace() const {
@@ -76,7 +108,10 @@ MinimizedPlace IconPresenter::minimizedPlace() const {
     if (!onWayland() && !pretended) {
         return MinimizedPlace::windowIcon;
     }
-    const bool hasTray = pretended ? *pretended : tray_ != nullptr;
+    // While the watcher has not answered yet, the tray is taken to be there.
+    const bool hasTray = pretended ? *pretended
+                                   : notifier_ != nullptr &&
+                                         (notifier_->inTray() || notifier_->deciding());
     return hasTray ? MinimizedPlace::tray : MinimizedPlace::nowhere;
 }
 
@@ -87,13 +122,46 @@ void IconPresenter::setTip(const QString& text) {
 }
 
 void IconPresenter::sendTrayTip() {
-    if (tray_ != nullptr) {
-        tray_->setToolTip(tipText_.isEmpty() ? widget_.windowTitle() : tipText_);
+    const QString text = tipText_.isEmpty() ? widget_.windowTitle() : tipText_;
+    if (notifier_ != nullptr) {
+        notifier_->setToolTip(text);
     }
+    if (xembed_ != nullptr) {
+        xembed_->setToolTip(text);
+    }
+}
+
+void IconPresenter::windowStateChanged() {
+    notifier_->menuChanged();
+}
+
+// One tray at a time: the StatusNotifierItem where a watcher took it, else
+// the XEmbed tray; while the watcher has not answered yet, neither.
+void IconPresenter::showTrays() {
+    if (notifier_ == nullptr) {
+        return;
+    }
+    const bool shown = trayWanted_ && !lastSent_.isNull();
+    notifier_->setActive(shown);
+    if (xembed_ != nullptr) {
+        xembed_->setDocked(shown && !notifier_->inTray() && !notifier_->deciding());
+    }
+    // A minimized window whose place came or went is minimized again, to be
+    // seen where it can be now.
+    const MinimizedPlace place = minimizedPlace();
+    const Window* window = findWindow(handle_);
+    if (place != lastPlace_ && window != nullptr && window->visible &&
+        window->state == ShowState::minimized) {
+        postToQueue(handle_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+    lastPlace_ = place;
 }
 
 void IconPresenter::sendWindowIcon() {
     if (sendX11Icon()) {
+        if (iconWindow_ != nullptr) {
+            iconWindow_->show(lastSent_);
+        }
         return;
     }
     // Elsewhere through Qt. Every new icon leaves scaled copies in the pixmap
@@ -108,12 +176,8 @@ void IconPresenter::sendWindowIcon() {
 // same few bytes replaced in place, with nothing cached on the way.
 bool IconPresenter::sendX11Icon() {
 #if PELMAR_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) {
-        return false;
-    }
-    xcb_connection_t* connection = x11->connection();
-    static const xcb_atom_t netWmIcon = internAtom(connection, "_NET_WM_ICON");
+    const std::optional<X11Display> display = x11Display();
+    const xcb_atom_t netWmIcon = display ? x11Atom("_NET_WM_ICON") : xcb_atom_t{XCB_ATOM_NONE};
     if (netWmIcon == XCB_ATOM_NONE) {
         return false;
     }
@@ -129,9 +193,10 @@ bool IconPresenter::sendX11Icon() {
         std::copy(row, row + width, iconProperty_.begin() + 2 + std::size_t{y} * width);
     }
     const auto window = static_cast<xcb_window_t>(widget_.winId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmIcon, XCB_ATOM_CARDINAL, 32,
-                        static_cast<std::uint32_t>(iconProperty_.size()), iconProperty_.data());
-    xcb_flush(connection);
+    xcb_change_property(display->connection, XCB_PROP_MODE_REPLACE, window, netWmIcon,
+                        XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(iconProperty_.size()),
+                        iconProperty_.data());
+    xcb_flush(display->connection);
     return true;
 #else
     return false;
@@ -139,35 +204,46 @@ bool IconPresenter::sendX11Icon() {
 }
 
 void IconPresenter::sendTrayIcon() {
-    if (tray_ == nullptr) {
-        return;
+    notifier_->setImage(lastSent_);
+    if (xembed_ != nullptr) {
+        xembed_->setImage(lastSent_);
     }
-    tray_->setIcon(QIcon(QPixmap::fromImage(lastSent_)));
-    QPixmapCache::clear();
-    const Window* window = findWindow(handle_);
-    tray_->setVisible(window != nullptr && window->visible);
+    showTrays();
 }
 
-void IconPresenter::trayActivated(int reason) {
+bool IconPresenter::acceptsInput() const {
+    const Window* window = findWindow(handle_);
+    return window != nullptr && window->enabled;
+}
+
+void IconPresenter::openMenu() {
+    if (acceptsInput()) {
+        openSystemMenu(handle_, QCursor::pos());
+    }
+}
+
+void IconPresenter::restoreOrRaise() {
     const Window* window = findWindow(handle_);
     if (window == nullptr || !window->enabled) {
         return;
     }
-    switch (reason) {
-    case QSystemTrayIcon::Trigger:
-    case QSystemTrayIcon::Context:
-        openSystemMenu(handle_, QCursor::pos());
-        break;
-    case QSystemTrayIcon::DoubleClick:
-        if (window->state == ShowState::minimized) {
-            postToQueue(handle_, WM_SYSCOMMAND, SC_RESTORE, 0);
-        } else {
-            widget_.raise();
-            widget_.activateWindow();
-        }
-        break;
-    default:
-        break;
+    if (window->state == ShowState::minimized) {
+        postToQueue(handle_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    } else {
+        widget_.raise();
+        widget_.activateWindow();
+    }
+}
+
+void IconPresenter::activated() {
+    const Window* window = findWindow(handle_);
+    if (window == nullptr || !window->enabled) {
+        return;
+    }
+    if (window->state == ShowState::minimized) {
+        restoreOrRaise();
+    } else {
+        openMenu();
     }
 }
 

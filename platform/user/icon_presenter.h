@@ -1,9 +1,14 @@
-// Shows a minimized window's client area as its icon: the window's own icon
-// (taskbar, window list) and, where the desktop has one, a system tray icon.
-// On Wayland a window has no icon of its own, so the tray is the only place.
+// Shows a minimized window's client area as its icon wherever the desktop
+// shows one: the window's own icon (_NET_WM_ICON for taskbars and window
+// lists, an ICCCM icon window for window managers that draw icons
+// themselves) and a tray icon, as a StatusNotifierItem or in an XEmbed tray,
+// whichever tray there is, whenever there is one. On Wayland a window has no
+// icon of its own, so the tray is the only place.
 #pragma once
 
 #include "windows.h"
+
+#include "tray_clicks.h"
 
 #include <QImage>
 #include <QObject>
@@ -12,10 +17,13 @@
 #include <memory>
 #include <vector>
 
-class QSystemTrayIcon;
 class QWidget;
 
 namespace pelmar {
+
+class IconWindow;
+class NotifierItem;
+class XEmbedTray;
 
 // Where a minimized window is seen.
 enum class MinimizedPlace {
@@ -34,30 +42,47 @@ public:
     void setTrayVisible(bool visible);
     MinimizedPlace minimizedPlace() const;
     // The tray icon's tooltip; empty for the window's title. Kept, so that
-    // a tray icon made again later says the same.
+    // every tray the icon comes into later says the same.
     void setTip(const QString& text);
 
     const QString& tip() const { return tipText_; }
     int tipUpdates() const { return tipCount_; }
+    // The window's state changed: the tray's menu follows.
+    void windowStateChanged();
+    // The window's native window was made (or made again).
+    void nativeWindowCreated();
+    // Once per sample, whatever the window's state.
+    void tick();
 
     int updates() const { return sentCount_; }
     const QImage& shown() const { return lastSent_; }
+    TrayClicks& clicks() { return trayClicks_; }
+    // Where a StatusNotifierItem tray only reports "activate".
+    void activated();
 
 private:
     void sendWindowIcon();
     bool sendX11Icon();
     void sendTrayIcon();
     void sendTrayTip();
-    void trayActivated(int reason);
+    void showTrays();
+    void openMenu();
+    void restoreOrRaise();
+    bool acceptsInput() const;
 
     HWND handle_;
     QWidget& widget_;
     QImage lastSent_;
     int sentCount_ = 0;
+    bool trayWanted_ = false;
     QString tipText_;
     int tipCount_ = 0;
+    MinimizedPlace lastPlace_ = MinimizedPlace::windowIcon;
     std::vector<std::uint32_t> iconProperty_; // reused: width, height, pixels
-    std::unique_ptr<QSystemTrayIcon> tray_;
+    TrayClicks trayClicks_;
+    std::unique_ptr<IconWindow> iconWindow_;
+    std::unique_ptr<NotifierItem> notifier_;
+    std::unique_ptr<XEmbedTray> xembed_;
 };
 
 } // namespace pelmar

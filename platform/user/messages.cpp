@@ -1,5 +1,6 @@
 // The message loop: GetMessage and the rest of the queue's operations,
 // timers, and the default window procedure.
+#include "device_pixels.h"
 #include "drive_letters.h"
 #include "readings.h"
 #include "seams.h"

@@ -41,10 +41,13 @@ public:
     QMenu* shownPopup() const { return menu_.get(); }
 
 private:
+    class KeptOpen;
+
     HWND owner_;
     HMENU menuHandle_;
     std::vector<MenuItem> appended_;
     std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<KeptOpen> keptOpen_;
 };
 
 SystemMenu* findSystemMenu(HMENU hMenu);

@@ -49,9 +49,6 @@ inline constexpr WPARAM sizeRestored = 0;
 inline constexpr WPARAM sizeMinimized = 1;
 inline constexpr WPARAM sizeMaximized = 2;
 
-// The client area of a minimized window: the icon.
-inline constexpr QSize iconSize{32, 32};
-
 struct Window {
     Window();
     ~Window();
@@ -111,11 +108,6 @@ LRESULT sendToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts, or updates the same message still waiting for the window.
 bool postLatestToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// The pointer in the window's client coordinates, which are device pixels,
-// from Qt's logical position in the widget; and back.
-QPoint clientPoint(const QWidget& widget, QPointF logical);
-QPoint logicalPoint(const QWidget& widget, QPoint client);
 
 // Window state changes (windows.cpp), called from the API and from the
 // widget when the window system changed something.

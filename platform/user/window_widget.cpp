@@ -1,5 +1,7 @@
 #include "window_widget.h"
 
+#include "device_pixels.h"
+#include "icon_presenter.h"
 #include "surface.h"
 #include "user_state.h"
 
@@ -29,14 +31,6 @@ LPARAM pointParameter(QPoint p) {
 
 } // namespace
 
-QPoint clientPoint(const QWidget& widget, QPointF logical) {
-    return (logical * widget.devicePixelRatioF()).toPoint();
-}
-
-QPoint logicalPoint(const QWidget& widget, QPoint client) {
-    return (QPointF(client) / widget.devicePixelRatioF()).toPoint();
-}
-
 WindowWidget::WindowWidget(HWND hWnd) : handle_(hWnd) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -50,6 +44,11 @@ bool WindowWidget::event(QEvent* event) {
     // are what the system reports as the window needing paint.
     if (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show) {
         watchExposures();
+    }
+    if (event->type() == QEvent::WinIdChange) {
+        if (const Window* window = findWindow(handle_); window != nullptr && window->icon) {
+            window->icon->nativeWindowCreated();
+        }
     }
     return QWidget::event(event);
 }
@@ -78,10 +77,13 @@ void WindowWidget::paintEvent(QPaintEvent* /*event*/) {
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    painter.drawImage(0, 0, surface->image);
+    // The surface is in device pixels: on a scaled screen each of its pixels
+    // is one of the screen's.
+    const qreal ratio = pixelRatio(*this);
+    const QRectF shown(QPointF(0, 0), QSizeF(surface->image.size()) / ratio);
+    painter.drawImage(shown, surface->image);
     // A surface not yet grown to a new size leaves the rest white.
-    const QRect shown(QPoint(0, 0), surface->image.size());
-    for (const QRect& rest : QRegion(rect()).subtracted(shown)) {
+    for (const QRect& rest : QRegion(rect()).subtracted(shown.toAlignedRect())) {
         painter.fillRect(rest, Qt::white);
     }
 }
@@ -127,8 +129,13 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void WindowWidget::keyPressEvent(QKeyEvent* event) {
     // Alt+Space asks for the system menu, as a system command the window
-    // procedure sees.
-    if (event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier)) {
+    // procedure sees; so do the Menu key and Shift+F10, the keys that open
+    // context menus on Linux desktops, where window managers often take
+    // Alt+Space for their own menu.
+    const bool altSpace = event->key() == Qt::Key_Space && (event->modifiers() & Qt::AltModifier);
+    const bool menuKey = event->key() == Qt::Key_Menu;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (altSpace || menuKey || shiftF10) {
         postToQueue(handle_, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
         event->accept();
         return;

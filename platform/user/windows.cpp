@@ -1,5 +1,6 @@
 // Window classes and windows: RegisterClass, CreateWindow, DestroyWindow,
 // ShowWindow and the window's state as the window system changes it.
+#include "device_pixels.h"
 #include "icon_presenter.h"
 #include "seams.h"
 #include "surface.h"
@@ -34,11 +35,16 @@ bool isArrowCursor(HCURSOR cursor) {
     return cursor == stockHandle<HCURSOR>(IDC_ARROW);
 }
 
+// The client area in device pixels: the icon when minimized, else the
+// widget at the screen's resolution.
 QSize clientSizeFor(const Window& window) {
-    if (window.state == ShowState::minimized || window.ownWidget == nullptr) {
-        return iconSize;
+    if (window.ownWidget == nullptr) {
+        return QSize(32, 32);
     }
-    return window.ownWidget->size();
+    if (window.state == ShowState::minimized) {
+        return iconSizeFor(*window.ownWidget);
+    }
+    return toDevice(*window.ownWidget, window.ownWidget->size());
 }
 
 WPARAM sizeKind(ShowState state) {
@@ -77,6 +83,7 @@ void surfaceChanged(HWND hWnd) {
     if (window->state == ShowState::minimized) {
         window->icon->present(surface->image);
     } else if (window->ownWidget != nullptr) {
+        window->icon->tick();
         window->ownWidget->update();
     }
 }
@@ -249,6 +256,7 @@ void showWindowState(HWND hWnd, ShowState state) {
     const bool resized = fitSurface(*window);
     const QSize size = clientSizeFor(*window);
     showWidget(*window);
+    window->icon->windowStateChanged();
     if (resized) {
         sendToWindow(hWnd, WM_SIZE, sizeKind(state), sizeParameter(size));
     }
@@ -262,6 +270,7 @@ void windowSystemChangedState(HWND hWnd, ShowState state) {
     window->standsInForIcon = false;
     window->state = state;
     fitSurface(*window);
+    window->icon->windowStateChanged();
     postToQueue(hWnd, WM_SIZE, sizeKind(state), sizeParameter(clientSizeFor(*window)));
 }
 

@@ -93,8 +93,10 @@ e2e_make_folders() {
     export XDG_CACHE_HOME="$e2e_dir/cache"
     export XDG_DATA_HOME="$e2e_dir/data"
     export XDG_RUNTIME_DIR="$e2e_dir/runtime"
-    # Nothing of the desktop this runs from: no session bus, no theme.
-    unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP XDG_SESSION_TYPE QT_QPA_PLATFORMTHEME \
+    # Nothing of the desktop this runs from: no theme, and no session bus
+    # but the case's own (run.sh starts one under dbus-run-session).
+    [ -n "${E2E_OWN_BUS:-}" ] || unset DBUS_SESSION_BUS_ADDRESS
+    unset XDG_CURRENT_DESKTOP XDG_SESSION_TYPE QT_QPA_PLATFORMTHEME \
         QT_STYLE_OVERRIDE WAYLAND_DISPLAY SESSION_MANAGER XAUTHORITY
     export QT_QPA_PLATFORM=xcb
     export LC_ALL=C.UTF-8
@@ -116,22 +118,50 @@ e2e_start_xvfb() {
 
 # Starts openbox with a configuration of our own: click to focus, and no key
 # binding of its own but Alt+F4 (its default Alt+Space would take the
-# program's system menu key). Openbox runs the --startup command once it
-# manages the screen, which is the moment to go on.
+# program's system menu key); or with the configuration file $1. Openbox
+# runs the --startup command once it manages the screen, which is the moment
+# to go on.
 e2e_start_openbox() {
-    local here
+    local here config
     here=$(dirname "${BASH_SOURCE[0]}")
+    config=${1:-$here/openbox-rc.xml}
     local fifo="$e2e_dir/openbox-ready" ready=""
     mkfifo "$fifo"
     printf '#!/bin/sh\necho ready >"%s"\n' "$fifo" >"$e2e_dir/openbox-ready.sh"
     chmod +x "$e2e_dir/openbox-ready.sh"
-    openbox --sm-disable --config-file "$here/openbox-rc.xml" \
+    openbox --sm-disable --config-file "$config" \
         --startup "$e2e_dir/openbox-ready.sh" >"$e2e_dir/logs/openbox" 2>&1 &
     e2e_openbox_pid=$!
     read -r -t 20 ready <"$fifo" || true
     rm -f "$fifo" "$e2e_dir/openbox-ready.sh"
     [ "$ready" = ready ] || e2e_fail "openbox did not start"
 }
+
+# Starts the window manager the case asked for (e2e_window_manager): openbox
+# with the tests' configuration (the default), openbox with its own default
+# configuration ("openbox-default"), or twm ("twm").
+e2e_window_manager=openbox
+e2e_start_window_manager() {
+    case $e2e_window_manager in
+    openbox) e2e_start_openbox ;;
+    openbox-default) e2e_start_openbox /etc/xdg/openbox/rc.xml ;;
+    twm) e2e_start_twm ;;
+    *) e2e_fail "no window manager $e2e_window_manager" ;;
+    esac
+}
+
+# twm with the tests' configuration. It says nothing when it is ready; its
+# icon manager window appearing is the sign that it manages the screen.
+e2e_start_twm() {
+    local here
+    here=$(dirname "${BASH_SOURCE[0]}")
+    command -v twm >/dev/null || e2e_fail "twm is not installed (scripts/setup-debian.sh installs it)"
+    # Its fonts are the server's own; in the C locale it needs no font sets.
+    LC_ALL=C twm -f "$here/twmrc" >"$e2e_dir/logs/twm" 2>&1 &
+    e2e_openbox_pid=$!
+    e2e_wait_until 20 e2e_twm_ready || e2e_fail "twm did not start"
+}
+e2e_twm_ready() { xwininfo -root -tree 2>/dev/null | grep -q 'Icon Manager'; }
 
 # Ends this shell with SIGTERM, and so through the cleanup, once $1 seconds
 # have passed: a run that hangs still leaves nothing behind, and it ends
@@ -158,7 +188,13 @@ e2e_start_session() {
     e2e_start_watchdog "${E2E_TIME_LIMIT:-100}"
     e2e_make_folders
     e2e_start_xvfb
-    e2e_start_openbox
+    # What the case's bus starts (xfconfd for xfce4-panel) uses the case's
+    # folders and display too.
+    if [ -n "${E2E_OWN_BUS:-}" ]; then
+        dbus-update-activation-environment HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME \
+            XDG_RUNTIME_DIR DISPLAY LC_ALL >/dev/null 2>&1 || e2e_fail "the session bus took no environment"
+    fi
+    e2e_start_window_manager
     cd "$e2e_dir/work"
 }
 

@@ -14,9 +14,18 @@ source "$here/cases.sh"
 source "$here/readout_cases.sh"
 source "$here/wayland.sh"
 source "$here/ending_cases.sh"
+source "$here/desktops.sh"
 PELMAR=$(realpath "$2")
 [ -x "$PELMAR" ] || e2e_fail "no program at $2"
 declare -F "case_$1" >/dev/null || e2e_fail "no case $1"
+# A case that asks for a session bus runs again inside a bus of its own,
+# which dbus-run-session ends with the case.
+if [ -n "${case_bus[$1]:-}" ] && [ -z "${E2E_OWN_BUS:-}" ]; then
+    command -v dbus-run-session >/dev/null ||
+        e2e_fail "dbus-run-session is not installed (scripts/setup-debian.sh installs it)"
+    E2E_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+e2e_window_manager=${case_window_manager[$1]:-openbox}
 if declare -F "session_$1" >/dev/null; then
     "session_$1"
 else

@@ -1,0 +1,165 @@
+#include "icon_window.h"
+
+#include "x11_display.h"
+
+#include <QSysInfo>
+
+#include <array>
+#include <cstdlib>
+
+#if PELMAR_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace pelmar {
+
+#if PELMAR_HAVE_XCB
+
+namespace {
+
+// WM_HINTS as ICCCM lays it out: nine 32-bit fields.
+enum HintField {
+    flags,
+    input,
+    initialState,
+    iconPixmap,
+    iconWindowField,
+    iconX,
+    iconY,
+    iconMask,
+    windowGroup,
+    hintFields
+};
+constexpr std::uint32_t iconWindowHint = 1U << 3;
+
+} // namespace
+
+IconWindow::IconWindow() = default;
+
+IconWindow::~IconWindow() {
+    const std::optional<X11Display> display = x11Display();
+    if (display && iconWindow != 0) {
+        xcb_free_gc(display->connection, gc);
+        xcb_destroy_window(display->connection, iconWindow);
+        xcb_flush(display->connection);
+    }
+}
+
+void IconWindow::create(QSize wanted) {
+    const std::optional<X11Display> display = x11Display();
+    // Pixels are copied as 32-bit TrueColor, which is what 24- and 32-bit
+    // screens take.
+    if (!display || (display->rootDepth != 24 && display->rootDepth != 32) ||
+        xcb_get_setup(display->connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+        QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        return;
+    }
+    xcb_connection_t* connection = display->connection;
+    if (iconWindow != 0) {
+        const std::array<std::uint32_t, 2> sizes{static_cast<std::uint32_t>(wanted.width()),
+                                                 static_cast<std::uint32_t>(wanted.height())};
+        xcb_configure_window(connection, iconWindow,
+                             XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, sizes.data());
+        size = wanted;
+        return;
+    }
+    iconWindow = xcb_generate_id(connection);
+    const std::array<std::uint32_t, 2> values{0xFFFFFF, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(connection, display->rootDepth, iconWindow, display->root, 0, 0,
+                      static_cast<std::uint16_t>(wanted.width()),
+                      static_cast<std::uint16_t>(wanted.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      display->rootVisual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values.data());
+    gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc, iconWindow, 0, nullptr);
+    size = wanted;
+    events =
+        std::make_unique<X11EventWatch>([this](const void* event) { return handleEvent(event); });
+}
+
+void IconWindow::attachTo(std::uint32_t topLevel) {
+    const std::optional<X11Display> display = x11Display();
+    if (!display || topLevel == 0) {
+        return;
+    }
+    if (iconWindow == 0) {
+        create(image.isNull() ? QSize(32, 32) : image.size());
+    }
+    if (iconWindow == 0) {
+        return;
+    }
+    xcb_connection_t* connection = display->connection;
+    std::array<std::uint32_t, hintFields> hints{};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, topLevel, XCB_ATOM_WM_HINTS,
+                                                XCB_ATOM_WM_HINTS, 0, hintFields),
+                               nullptr);
+    if (reply != nullptr) {
+        const int length = xcb_get_property_value_length(reply);
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < hintFields && (i + 1) * 4 <= length; ++i) {
+            hints[static_cast<std::size_t>(i)] = values[i];
+        }
+        std::free(reply);
+    }
+    hints[flags] |= iconWindowHint;
+    hints[iconWindowField] = iconWindow;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, topLevel, XCB_ATOM_WM_HINTS,
+                        XCB_ATOM_WM_HINTS, 32, hintFields, hints.data());
+    xcb_flush(connection);
+    attachedTo = topLevel;
+}
+
+void IconWindow::show(const QImage& shown) {
+    image = shown.convertToFormat(QImage::Format_RGB32);
+    if (iconWindow != 0 && image.size() != size) {
+        create(image.size());
+    }
+    copyPixels();
+}
+
+void IconWindow::copyPixels() {
+    const std::optional<X11Display> display = x11Display();
+    if (!display || iconWindow == 0 || image.isNull()) {
+        return;
+    }
+    // Format_RGB32 on a little-endian client is the 32-bit ZPixmap of a
+    // least-significant-byte-first server, the only kind the window is made for.
+    xcb_put_image(display->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, iconWindow, gc,
+                  static_cast<std::uint16_t>(image.width()),
+                  static_cast<std::uint16_t>(image.height()), 0, 0, 0, display->rootDepth,
+                  static_cast<std::uint32_t>(image.sizeInBytes()), image.constBits());
+    xcb_flush(display->connection);
+}
+
+bool IconWindow::handleEvent(const void* raw) {
+    const auto& event = *static_cast<const xcb_generic_event_t*>(raw);
+    if ((event.response_type & 0x7F) == XCB_EXPOSE) {
+        const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
+        if (expose.window == iconWindow) {
+            if (expose.count == 0) {
+                copyPixels();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+#else
+
+IconWindow::IconWindow() = default;
+IconWindow::~IconWindow() = default;
+void IconWindow::attachTo(std::uint32_t) {}
+void IconWindow::show(const QImage& shown) {
+    image = shown;
+}
+void IconWindow::create(QSize) {}
+void IconWindow::copyPixels() {}
+bool IconWindow::handleEvent(const void*) {
+    return false;
+}
+
+#endif
+
+} // namespace pelmar

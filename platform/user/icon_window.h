@@ -1,0 +1,43 @@
+// The ICCCM icon window of a top-level window: a small X window of ours,
+// named in the window's WM_HINTS, that window managers drawing icons
+// themselves (twm and its kin) map in place of the minimized window. The
+// icon's pixels are copied into it whenever they change and whenever the
+// window manager shows it.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+
+namespace pelmar {
+
+class X11EventWatch;
+
+class IconWindow {
+public:
+    IconWindow();
+    ~IconWindow();
+    IconWindow(const IconWindow&) = delete;
+    IconWindow& operator=(const IconWindow&) = delete;
+
+    // Names the icon window in the WM_HINTS of the top-level window, keeping
+    // the hints already there. Best before the window is first mapped.
+    void attachTo(std::uint32_t topLevel);
+    void show(const QImage& image);
+    std::uint32_t window() const { return iconWindow; }
+
+private:
+    void create(QSize size);
+    void copyPixels();
+    bool handleEvent(const void* event);
+
+    std::uint32_t iconWindow = 0;
+    std::uint32_t gc = 0;
+    std::uint32_t attachedTo = 0;
+    QSize size;
+    QImage image;
+    std::unique_ptr<X11EventWatch> events;
+};
+
+} // namespace pelmar

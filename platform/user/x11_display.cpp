@@ -1,0 +1,112 @@
+#include "x11_display.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#if PELMAR_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace pelmar {
+
+#if PELMAR_HAVE_XCB
+
+namespace {
+
+// The screen a DISPLAY such as ":0.1" names; 0 when it names none.
+int screenOfDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr) {
+        return 0;
+    }
+    const char* colon = std::strrchr(display, ':');
+    const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+    return dot != nullptr ? std::atoi(dot + 1) : 0;
+}
+
+} // namespace
+
+std::optional<X11Display> x11Display() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 =
+        app != nullptr ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return std::nullopt;
+    }
+    X11Display display;
+    display.connection = x11->connection();
+    display.screenNumber = screenOfDisplay();
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(display.connection));
+    for (int i = 0; i < display.screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem == 0) {
+        return std::nullopt;
+    }
+    display.root = screens.data->root;
+    display.rootVisual = screens.data->root_visual;
+    display.rootDepth = screens.data->root_depth;
+    return display;
+}
+
+std::uint32_t x11Atom(const char* name) {
+    static std::map<std::string, xcb_atom_t> known;
+    const auto found = known.find(name);
+    if (found != known.end()) {
+        return found->second;
+    }
+    const std::optional<X11Display> display = x11Display();
+    if (!display) {
+        return XCB_ATOM_NONE;
+    }
+    const auto cookie = xcb_intern_atom(display->connection, 0,
+                                        static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(display->connection, cookie, nullptr);
+    if (reply == nullptr) {
+        return XCB_ATOM_NONE;
+    }
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    known.emplace(name, atom);
+    return atom;
+}
+
+#else
+
+std::optional<X11Display> x11Display() {
+    return std::nullopt;
+}
+
+std::uint32_t x11Atom(const char* /*name*/) {
+    return 0;
+}
+
+#endif
+
+X11EventWatch::X11EventWatch(Handler handler) : handler(std::move(handler)) {
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+}
+
+X11EventWatch::~X11EventWatch() {
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
+
+bool X11EventWatch::nativeEventFilter(const QByteArray& eventType, void* message,
+                                      qintptr* /*result*/) {
+    if (eventType != "xcb_generic_event_t" || message == nullptr) {
+        return false;
+    }
+    return handler(message);
+}
+
+} // namespace pelmar

@@ -1,0 +1,47 @@
+// The X connection Qt opened, for the few things Qt does not offer: the
+// window's icon properties, the ICCCM icon window and the XEmbed tray.
+// Everything here is empty without X (Wayland, offscreen).
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+struct xcb_connection_t;
+
+namespace pelmar {
+
+struct X11Display {
+    xcb_connection_t* connection = nullptr;
+    std::uint32_t root = 0;
+    std::uint32_t rootVisual = 0;
+    std::uint8_t rootDepth = 0;
+    int screenNumber = 0;
+};
+
+// Qt's X connection, when the application runs on X.
+std::optional<X11Display> x11Display();
+
+// The atom of a name, asked of the server once and remembered; 0 on failure.
+std::uint32_t x11Atom(const char* name);
+
+// Hands every X event (an xcb_generic_event_t) to a function for as long as
+// it exists; the function returns true for an event it has dealt with
+// completely.
+class X11EventWatch : public QAbstractNativeEventFilter {
+public:
+    using Handler = std::function<bool(const void* event)>;
+    explicit X11EventWatch(Handler handler);
+    ~X11EventWatch() override;
+    X11EventWatch(const X11EventWatch&) = delete;
+    X11EventWatch& operator=(const X11EventWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    Handler handler;
+};
+
+} // namespace pelmar

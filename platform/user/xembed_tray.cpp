@@ -1,0 +1,218 @@
+#include "xembed_tray.h"
+
+#include "x11_display.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <string>
+
+#if PELMAR_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace pelmar {
+
+class XEmbedTray::IconWidget : public QWidget {
+public:
+    IconWidget(const XEmbedTray& tray)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),
+          tray(tray) {
+        setAttribute(Qt::WA_QuitOnClose, false);
+        setAttribute(Qt::WA_AlwaysShowToolTips, true);
+        resize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        if (tray.image.isNull()) {
+            return;
+        }
+        // The chart square in the middle of whatever size the tray gave.
+        const int side = std::min(width(), height());
+        const QRect target((width() - side) / 2, (height() - side) / 2, side, side);
+        painter.drawImage(target, tray.image);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!rect().contains(event->position().toPoint())) {
+            return;
+        }
+        if (event->button() == Qt::LeftButton && tray.hooks.click) {
+            tray.hooks.click();
+        } else if (event->button() == Qt::RightButton && tray.hooks.context) {
+            tray.hooks.context();
+        }
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        // The second press of a double click: its release counts as the
+        // second click, as every release does.
+        event->accept();
+    }
+
+private:
+    const XEmbedTray& tray;
+};
+
+XEmbedTray::XEmbedTray(Hooks hooks) : hooks(std::move(hooks)) {
+#if PELMAR_HAVE_XCB
+    const std::optional<X11Display> display = x11Display();
+    if (!display) {
+        return;
+    }
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(display->screenNumber);
+    selection = x11Atom(name.c_str());
+    if (selection == XCB_ATOM_NONE) {
+        return;
+    }
+    events =
+        std::make_unique<X11EventWatch>([this](const void* event) { return handleEvent(event); });
+    // Managers announce themselves to clients selecting structure events on the root.
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        display->connection, xcb_get_window_attributes(display->connection, display->root),
+        nullptr);
+    if (attributes != nullptr) {
+        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        std::free(attributes);
+        xcb_change_window_attributes(display->connection, display->root, XCB_CW_EVENT_MASK, &mask);
+    }
+    findManager();
+#endif
+}
+
+XEmbedTray::~XEmbedTray() = default;
+
+QWidget* XEmbedTray::iconWidget() const {
+    return icon.get();
+}
+
+void XEmbedTray::findManager() {
+#if PELMAR_HAVE_XCB
+    const std::optional<X11Display> display = x11Display();
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        display->connection, xcb_get_selection_owner(display->connection, selection), nullptr);
+    if (owner != nullptr) {
+        if (owner->owner != XCB_WINDOW_NONE) {
+            watchManager(owner->owner);
+        }
+        std::free(owner);
+    }
+#endif
+}
+
+void XEmbedTray::watchManager(std::uint32_t window) {
+#if PELMAR_HAVE_XCB
+    const std::optional<X11Display> display = x11Display();
+    if (!display || window == manager) {
+        return;
+    }
+    // Its destruction says the tray went away.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(display->connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(display->connection);
+    icon.reset();
+    manager = window;
+    if (wanted) {
+        dock();
+    }
+    if (hooks.trayChanged) {
+        hooks.trayChanged();
+    }
+#else
+    (void)window;
+#endif
+}
+
+void XEmbedTray::managerGone() {
+    manager = 0;
+    // The server gives the embedded window back to the root: it goes.
+    icon.reset();
+    if (hooks.trayChanged) {
+        hooks.trayChanged();
+    }
+}
+
+void XEmbedTray::setDocked(bool docked) {
+    wanted = docked;
+    if (!docked) {
+        icon.reset();
+    } else if (icon == nullptr && manager != 0) {
+        dock();
+    }
+}
+
+void XEmbedTray::dock() {
+#if PELMAR_HAVE_XCB
+    const std::optional<X11Display> display = x11Display();
+    if (!display) {
+        return;
+    }
+    icon = std::make_unique<IconWidget>(*this);
+    icon->setToolTip(toolTip);
+    const auto window = static_cast<xcb_window_t>(icon->winId());
+    // XEmbed protocol version 0; the embedder maps the window.
+    const std::uint32_t info[2] = {0, 1};
+    const xcb_atom_t xembedInfo = x11Atom("_XEMBED_INFO");
+    xcb_change_property(display->connection, XCB_PROP_MODE_REPLACE, window, xembedInfo, xembedInfo,
+                        32, 2, info);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = manager;
+    request.type = x11Atom("_NET_SYSTEM_TRAY_OPCODE");
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    request.data.data32[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
+    request.data.data32[2] = window;
+    xcb_send_event(display->connection, 0, manager, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(display->connection);
+    icon->show();
+#endif
+}
+
+void XEmbedTray::setImage(const QImage& shown) {
+    image = shown;
+    if (icon != nullptr) {
+        icon->update();
+    }
+}
+
+void XEmbedTray::setToolTip(const QString& text) {
+    toolTip = text;
+    if (icon != nullptr) {
+        icon->setToolTip(text);
+    }
+}
+
+bool XEmbedTray::handleEvent(const void* raw) {
+#if PELMAR_HAVE_XCB
+    const auto& event = *static_cast<const xcb_generic_event_t*>(raw);
+    switch (event.response_type & 0x7F) {
+    case XCB_CLIENT_MESSAGE: {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (message.type == x11Atom("MANAGER") && message.format == 32 &&
+            message.data.data32[1] == selection) {
+            watchManager(message.data.data32[2]);
+        }
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (manager != 0 && destroyed.window == manager) {
+            managerGone();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+#else
+    (void)raw;
+#endif
+    return false;
+}
+
+} // namespace pelmar

@@ -1,0 +1,60 @@
+// The icon in an XEmbed system tray (tint2, lxpanel, stalonetray and the
+// like): a small window of ours that the tray manager owning the selection
+// _NET_SYSTEM_TRAY_S<screen> embeds. The manager is followed, not polled: its
+// MANAGER announcement on the root window says a tray appeared, and the
+// destruction of its window says it went away.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace pelmar {
+
+class X11EventWatch;
+
+class XEmbedTray {
+public:
+    struct Hooks {
+        std::function<void()> click;       // primary button pressed and released
+        std::function<void()> context;     // secondary button
+        std::function<void()> trayChanged; // a manager appeared or went away
+    };
+
+    explicit XEmbedTray(Hooks hooks);
+    ~XEmbedTray();
+    XEmbedTray(const XEmbedTray&) = delete;
+    XEmbedTray& operator=(const XEmbedTray&) = delete;
+
+    bool managerPresent() const { return manager != 0; }
+    // Docks the icon in the tray, or takes it out.
+    void setDocked(bool docked);
+    bool docked() const { return icon != nullptr; }
+    void setImage(const QImage& image);
+    void setToolTip(const QString& text);
+    // The embedded window, while docked.
+    QWidget* iconWidget() const;
+
+private:
+    class IconWidget;
+
+    void findManager();
+    void watchManager(std::uint32_t window);
+    void managerGone();
+    void dock();
+    bool handleEvent(const void* event);
+
+    Hooks hooks;
+    std::unique_ptr<X11EventWatch> events;
+    std::uint32_t selection = 0;
+    std::uint32_t manager = 0;
+    bool wanted = false;
+    QImage image;
+    QString toolTip;
+    std::unique_ptr<IconWidget> icon;
+};
+
+} // namespace pelmar

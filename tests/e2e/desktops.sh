@@ -1,0 +1,403 @@
+# End-to-end cases on real desktops from Debian's packages: openbox with
+# tint2's taskbar and XEmbed tray, openbox with xfce4-panel's
+# StatusNotifierItem tray, twm drawing icons itself, openbox with its own key
+# bindings, and a screen scaled by two. Sourced by run.sh after cases.sh,
+# whose shared steps they use.
+
+# Cases that run inside a session bus of their own (run.sh starts it).
+declare -A case_bus=(
+    [tint2_shows_chart]=1
+    [tint2_started_late]=1
+    [tint2_restarted]=1
+    [tray_click_opens_menu_after_interval]=1
+    [tray_double_click_restores]=1
+    [sni_item_holds_chart]=1
+    [sni_right_click_shows_menu]=1
+)
+
+# Cases on another window manager than openbox with the tests' configuration.
+declare -A case_window_manager=(
+    [twm_icon_holds_chart]=twm
+    [twm_right_click_menu_stays]=twm
+    [menu_keys_under_openbox_defaults]=openbox-default
+)
+
+desktops_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# ---------------------------------------------------------------------------
+# Shared steps
+
+root_window() { xwininfo -root | awk '/Window id:/ {print $4; exit}'; }
+
+# The XEmbed tray icon of process $1 while it is docked: its window with
+# XEmbed information, inside another client's window, mapped.
+tray_icon_of() {
+    local w parent root
+    root=$(($(root_window)))
+    for w in $(xdotool search --all --pid "$1" 2>/dev/null); do
+        xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '= ' || continue
+        parent=$(xwininfo -id "$w" -children 2>/dev/null | awk '/Parent window id:/ {print $4; exit}')
+        [ -n "$parent" ] && (($(printf '%d' "$parent") != root)) || continue
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+        echo "$w"
+        return 0
+    done
+    return 1
+}
+docked() { tray_icon_of "$pid" >/dev/null; }
+not_docked() { ! docked; }
+
+# Starts tint2 and waits until its tray runs; $1 is how many times it was
+# started before in this case (its log says "systray started" each time).
+tint2_pid=""
+start_tint2() {
+    local before=${1:-0}
+    command -v tint2 >/dev/null || e2e_fail "tint2 is not installed (scripts/setup-debian.sh installs it)"
+    tint2 -c "$desktops_dir/tint2rc" >>"$e2e_dir/logs/tint2" 2>&1 &
+    tint2_pid=$!
+    e2e_pids+=("$tint2_pid")
+    e2e_wait_until "$e2e_step_wait" tint2_tray_started "$before" || e2e_fail "tint2's tray did not start"
+}
+tint2_tray_started() { (($(grep -c 'systray started' "$e2e_dir/logs/tint2" 2>/dev/null) > $1)); }
+
+# Waits until the icon is docked and puts its window in tray_icon.
+wait_docked() {
+    e2e_wait_until "$e2e_step_wait" docked || e2e_fail "the icon did not come into the tray: $1"
+    tray_icon=$(tray_icon_of "$pid")
+}
+
+# Whether picture $1 shows the chart: its white, black and green, and no
+# other colour but yellow and red, within the crop geometry $2.
+shows_chart_colours() {
+    local white black green yellow red
+    read -r white black green yellow red <<<"$(e2e_chart_colours "$1" "${2:-}")"
+    ((white > 0 && black > 0 && green > 0))
+}
+
+# The tray icon's picture holds the chart (it is drawn over the whole icon).
+tray_icon_shows_chart() {
+    local shot="$e2e_dir/shots/tray-icon.png"
+    e2e_screenshot "$tray_icon" "$shot" && shows_chart_colours "$shot"
+}
+
+# Puts the main window's id in win without waiting for the window to map.
+program_window() { win=$(e2e_main_window "$pid"); }
+
+# A hundred tasks above what runs now is the tasks' reference, so that eighty
+# more tasks change the chart visibly (see case_icon_follows_readings).
+seed_task_profile() {
+    e2e_write_win_ini <<EOF
+[PelmarGraph]
+SampleRate=100
+HardDrives=1
+MaxTasks=$(($(running_tasks) + 100))
+EOF
+}
+more_tasks=()
+start_more_tasks() {
+    for _ in $(seq 80); do
+        sleep 600 &
+        more_tasks+=($!)
+        e2e_pids+=($!)
+    done
+}
+
+# ---------------------------------------------------------------------------
+# openbox + tint2: the taskbar entry and the XEmbed tray
+
+case_tint2_shows_chart() {
+    seed_fast_profile
+    start_tint2
+    start_program
+    wait_docked "with the tray running before the program"
+    e2e_wait_until "$e2e_step_wait" tray_icon_shows_chart ||
+        e2e_fail "the tray icon does not show the chart"
+    # The taskbar entry's icon, at the left of the panel.
+    local panel="$e2e_dir/shots/panel.png"
+    import -window root -crop 1024x40+0+728 +repage "$panel"
+    shows_chart_colours "$panel" 60x40+0+0 || e2e_fail "the taskbar entry does not show the chart"
+    e2e_is_iconic "$win" || e2e_fail "the window is not minimized"
+}
+
+case_tint2_started_late() {
+    seed_fast_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" has_icon "$win" || e2e_fail "no window icon"
+    sleep 3
+    not_docked || e2e_fail "an icon is docked with no tray running"
+    start_tint2
+    wait_docked "with the tray started 3 s after the program"
+    e2e_wait_until "$e2e_step_wait" tray_icon_shows_chart ||
+        e2e_fail "the late tray's icon does not show the chart"
+}
+
+case_tint2_restarted() {
+    seed_fast_profile
+    start_tint2
+    start_program
+    wait_docked "with the tray running before the program"
+    e2e_end_process "$tint2_pid"
+    e2e_wait_until "$e2e_step_wait" not_docked || e2e_fail "the icon stayed after the tray ended"
+    process_running "$pid"
+    start_tint2 1
+    wait_docked "after the tray was started again"
+    e2e_wait_until "$e2e_step_wait" tray_icon_shows_chart ||
+        e2e_fail "the icon in the restarted tray does not show the chart"
+    e2e_is_iconic "$win" || e2e_fail "the window left the minimized state"
+}
+
+case_tray_click_opens_menu_after_interval() {
+    seed_fast_profile
+    start_tint2
+    start_program
+    wait_docked "for the click"
+    xdotool mousemove --window "$tray_icon" 16 16 click 1
+    wait_popup_menu
+    e2e_is_iconic "$win" || e2e_fail "a single click changed the window"
+    # Escape closes it; the window stays minimized.
+    e2e_keys Escape
+    wait_no_popup_menu
+}
+
+case_tray_double_click_restores() {
+    seed_fast_profile
+    start_tint2
+    start_program
+    wait_docked "for the double click"
+    xdotool mousemove --window "$tray_icon" 16 16 click --repeat 2 --delay 80 1
+    e2e_wait_until "$e2e_step_wait" e2e_is_normal "$win" ||
+        e2e_fail "a double click did not restore the window: $(e2e_wm_state "$win")"
+    # Neither click of the pair opened the menu.
+    sleep 1
+    no_popup_menu || e2e_fail "a double click opened the menu"
+}
+
+# ---------------------------------------------------------------------------
+# openbox + xfce4-panel: the StatusNotifierItem tray
+
+start_xfce4_panel() {
+    command -v xfce4-panel >/dev/null ||
+        e2e_fail "xfce4-panel is not installed (scripts/setup-debian.sh installs it)"
+    local channel="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+    mkdir -p "$channel"
+    cp "$desktops_dir/xfce4-panel.xml" "$channel/xfce4-panel.xml"
+    xfce4-panel --disable-wm-check >"$e2e_dir/logs/xfce4-panel" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until "$e2e_step_wait" watcher_running || e2e_fail "xfce4-panel's StatusNotifierWatcher did not start"
+}
+watcher_running() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+        grep -q 'boolean true'
+}
+
+# The items the watcher has registered, one a line.
+registered_items() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:RegisteredStatusNotifierItems 2>/dev/null | awk -F'"' '/string "/ {print $2}'
+}
+item_registered() { [ -n "$(registered_items)" ]; }
+
+# The item's IconPixmap (its first image) as a PPM file $1.
+item_icon_ppm() {
+    local item service
+    item=$(registered_items | head -n 1)
+    service=${item%%/*}
+    [ -n "$service" ] || return 1
+    dbus-send --session --print-reply --dest="$service" /StatusNotifierItem \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem string:IconPixmap \
+        2>/dev/null | awk -v out="$1" '
+            /int32/ { v[n++] = $2 + 0 }
+            /^ *[0-9a-f][0-9a-f]( [0-9a-f][0-9a-f])* *$/ { for (i = 1; i <= NF; i++) b[m++] = $i }
+            function byte(h) { return (index("0123456789abcdef", substr(h, 1, 1)) - 1) * 16 + index("0123456789abcdef", substr(h, 2, 1)) - 1 }
+            END {
+                if (n < 2 || v[0] <= 0 || m < 4 * v[0] * v[1]) exit 1
+                printf "P3\n%d %d\n255\n", v[0], v[1] > out
+                for (i = 0; i < v[0] * v[1]; i++)
+                    printf "%d %d %d\n", byte(b[4*i+1]), byte(b[4*i+2]), byte(b[4*i+3]) > out
+            }'
+}
+item_shows_chart() { item_icon_ppm "$e2e_dir/shots/item.ppm" && shows_chart_colours "$e2e_dir/shots/item.ppm"; }
+item_icon_changed() {
+    item_icon_ppm "$e2e_dir/shots/item-now.ppm" && ! cmp -s "$1" "$e2e_dir/shots/item-now.ppm"
+}
+
+case_sni_item_holds_chart() {
+    seed_task_profile
+    start_xfce4_panel
+    start_program
+    e2e_wait_until "$e2e_step_wait" item_registered || e2e_fail "no item registered with the watcher"
+    e2e_wait_until "$e2e_step_wait" item_shows_chart || e2e_fail "the item's IconPixmap does not hold the chart"
+    [ "$(e2e_image_size "$e2e_dir/shots/item.ppm")" = "32 32" ] ||
+        e2e_fail "the item's icon is $(e2e_image_size "$e2e_dir/shots/item.ppm"), not 32 x 32"
+    not_docked || e2e_fail "the icon is in the XEmbed tray as well as the StatusNotifierItem one"
+    cp "$e2e_dir/shots/item.ppm" "$e2e_dir/shots/item-before.ppm"
+    start_more_tasks
+    e2e_wait_until "$e2e_step_wait" item_icon_changed "$e2e_dir/shots/item-before.ppm" ||
+        e2e_fail "the item's IconPixmap did not change with the readings"
+}
+
+# Where the panel shows the item: the middle of the chart's green in a
+# picture of the panel, "X Y" on the screen.
+item_on_panel() {
+    local panel="$e2e_dir/shots/xfce-panel.png"
+    import -window root "$panel" 2>/dev/null || return 1
+    convert "$panel" -alpha off -fill black +opaque '#00FF00' -fill white -opaque '#00FF00' \
+        -depth 8 txt:- 2>/dev/null |
+        awk -F'[,: ]+' '/#FFFFFF/ { x += $1; y += $2; n++ } END { if (n < 10) exit 1; printf "%d %d\n", x / n, y / n }'
+}
+
+case_sni_right_click_shows_menu() {
+    seed_fast_profile
+    start_xfce4_panel
+    start_program
+    e2e_wait_until "$e2e_step_wait" item_registered || e2e_fail "no item registered with the watcher"
+    local at
+    e2e_wait_until "$e2e_step_wait" item_on_panel || e2e_fail "the panel does not show the chart"
+    at=$(item_on_panel)
+    # The panel's menu of the item is ours: its last item, Setup..., opens
+    # the program's dialog.
+    xdotool mousemove ${at% *} ${at#* } click 3
+    sleep 1
+    e2e_keys Up Return
+    dialog=$(e2e_window_of "$pid" "Pelmar Setup")
+    [ -n "$dialog" ] || e2e_fail "the right click's menu is not the program's: no Setup dialog"
+    e2e_keys Escape
+    e2e_wait_until "$e2e_step_wait" dialog_gone "Pelmar Setup" || e2e_fail "the Setup dialog did not close"
+    # A left click on the minimized item restores the window.
+    xdotool mousemove ${at% *} ${at#* } click 1
+    e2e_wait_until "$e2e_step_wait" e2e_is_normal "$win" || e2e_fail "activating the item did not restore the window"
+}
+
+# ---------------------------------------------------------------------------
+# twm: the window manager draws the icon window
+
+# The icon window named in the main window's WM_HINTS.
+icon_window_of() { xprop -id "$1" WM_HINTS 2>/dev/null | awk '/window id # to use for icon:/ {print $NF}'; }
+icon_window_mapped() {
+    local icon
+    icon=$(icon_window_of "$win")
+    [ -n "$icon" ] && xwininfo -id "$icon" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+icon_window_shows_chart() {
+    e2e_screenshot "$(icon_window_of "$win")" "$e2e_dir/shots/twm-icon.png" &&
+        shows_chart_colours "$e2e_dir/shots/twm-icon.png"
+}
+icon_window_changed() {
+    e2e_screenshot "$(icon_window_of "$win")" "$e2e_dir/shots/twm-icon-now.png" &&
+        [ -n "$(e2e_changed_rows "$1" "$e2e_dir/shots/twm-icon-now.png")" ]
+}
+
+case_twm_icon_holds_chart() {
+    seed_task_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" icon_window_mapped || e2e_fail "twm does not show the icon window"
+    e2e_wait_until "$e2e_step_wait" icon_window_shows_chart || e2e_fail "the icon twm shows does not hold the chart"
+    [ "$(e2e_image_size "$e2e_dir/shots/twm-icon.png")" = "32 32" ] ||
+        e2e_fail "twm's icon is $(e2e_image_size "$e2e_dir/shots/twm-icon.png"), not 32 x 32"
+    cp "$e2e_dir/shots/twm-icon.png" "$e2e_dir/shots/twm-icon-before.png"
+    start_more_tasks
+    e2e_wait_until "$e2e_step_wait" icon_window_changed "$e2e_dir/shots/twm-icon-before.png" ||
+        e2e_fail "the icon twm shows did not change with the readings"
+}
+
+case_twm_right_click_menu_stays() {
+    seed_fast_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" icon_window_mapped || e2e_fail "twm does not show the icon window"
+    # A click on the icon is twm's way to restore the window.
+    xdotool mousemove --window "$(icon_window_of "$win")" 16 16 click 1
+    e2e_wait_until "$e2e_step_wait" e2e_is_normal_icccm "$win" || e2e_fail "twm did not restore the window"
+    local i
+    for ((i = 1; i <= 10; i++)); do
+        xdotool mousemove --window "$win" 100 80 click 3
+        wait_popup_menu
+        # Still open a moment later, with the pointer where it was.
+        sleep 0.5
+        one_popup_menu || e2e_fail "the menu of right click $i closed by itself"
+        e2e_keys Escape
+        wait_no_popup_menu
+    done
+}
+e2e_is_normal_icccm() { [ "$(e2e_wm_state "$1")" = Normal ]; }
+
+# ---------------------------------------------------------------------------
+# openbox's own key bindings: Alt+Space is openbox's, Menu and Shift+F10 ours
+
+menu_at_window_corner() {
+    local wx wy mx my
+    read -r wx wy <<<"$(window_position "$win")"
+    read -r mx my <<<"$(window_position "$menu")"
+    ((mx >= wx - 2 && mx <= wx + 2 && my >= wy - 2 && my <= wy + 2)) ||
+        e2e_fail "the menu opened at $mx,$my, not at the window's top-left corner $wx,$wy"
+}
+
+case_menu_keys_under_openbox_defaults() {
+    seed_fast_profile
+    start_program
+    restore_window
+    local key
+    for key in Menu shift+F10; do
+        pointer_away
+        e2e_activate "$win"
+        e2e_keys "$key"
+        wait_popup_menu
+        menu_at_window_corner
+        e2e_keys Escape
+        wait_no_popup_menu
+    done
+    e2e_is_normal "$win" || e2e_fail "the keys changed the window"
+}
+
+# ---------------------------------------------------------------------------
+# A screen scaled by two
+
+# Whether the picture $1 is no more than a smaller one with each pixel
+# doubled: it is the same after halving and doubling again.
+pixel_doubled() {
+    local twice="$e2e_dir/shots/twice.png"
+    convert "$1" -sample 50% -sample 200% "$twice"
+    [ -z "$(e2e_changed_rows "$1" "$twice")" ]
+}
+
+# The rows from the top in column $2 of picture $1 that are black, counted
+# from the first black one to the first that is not.
+outline_width_at_column() {
+    convert "$1" -alpha off -crop "1x$(identify -format '%h' "$1")+$2+0" +repage -depth 8 txt:- |
+        awk -F'[,: ]+' 'NR > 1 { black = ($0 ~ /#000000/) }
+                        NR > 1 && black { n++; seen = 1 }
+                        NR > 1 && !black && seen { exit }
+                        END { print n + 0 }'
+}
+
+case_scaled_icon() {
+    export QT_SCALE_FACTOR=2
+    seed_fast_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" has_icon "$win" || e2e_fail "no window icon"
+    local icon="$e2e_dir/shots/icon-2x.ppm"
+    e2e_icon_ppm "$win" "$icon"
+    [ "$(e2e_image_size "$icon")" = "64 64" ] || e2e_fail "the icon is $(e2e_image_size "$icon"), not 64 x 64"
+    shows_chart_colours "$icon" || e2e_fail "the 64 x 64 icon does not hold the chart"
+    [ "$(outline_width_at_column "$icon" 32)" = 1 ] ||
+        e2e_fail "the outline is $(outline_width_at_column "$icon" 32) pixels wide at the top, not one"
+    pixel_doubled "$icon" && e2e_fail "the 64 x 64 icon is a 32 x 32 one with its pixels doubled"
+    return 0
+}
+
+case_scaled_window() {
+    export QT_SCALE_FACTOR=2
+    seed_fast_profile
+    start_program
+    restore_window
+    e2e_wait_until "$e2e_step_wait" window_size_is 800 600 ||
+        e2e_fail "the 400 x 300 window is $(e2e_window_size "$win") on the screen, not 800 x 600"
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 800 600 ||
+        e2e_fail "the window does not show the chart over 800 x 600 pixels"
+    local shot="$e2e_dir/shots/window.png"
+    pixel_doubled "$shot" && e2e_fail "the chart is drawn at 400 x 300 and its pixels doubled"
+    [ "$(outline_width_at_column "$shot" 400)" = 1 ] ||
+        e2e_fail "the outline is $(outline_width_at_column "$shot" 400) pixels wide at the top, not one"
+    process_running "$pid"
+}
