@@ -177,4 +177,37 @@ QMenu* systemMenuPopup(HWND hWnd) {
                                                               : nullptr;
 }
 
+namespace {
+
+IconPresenter* presenterOf(HWND hWnd) {
+    const Window* window = findWindow(hWnd);
+    return window != nullptr ? window->icon.get() : nullptr;
+}
+
+} // namespace
+
+void trayClick(HWND hWnd) {
+    if (IconPresenter* icon = presenterOf(hWnd)) {
+        icon->clicks().click();
+    }
+}
+
+void trayClickIntervalPassed(HWND hWnd) {
+    if (IconPresenter* icon = presenterOf(hWnd)) {
+        icon->clicks().intervalPassed();
+    }
+}
+
+void trayContextRequest(HWND hWnd) {
+    if (IconPresenter* icon = presenterOf(hWnd)) {
+        icon->clicks().contextRequest();
+    }
+}
+
+void trayActivate(HWND hWnd) {
+    if (IconPresenter* icon = presenterOf(hWnd)) {
+        icon->activated();
+    }
+}
+
 } // namespace pelmar::testing

@@ -57,4 +57,12 @@ std::vector<SystemMenuItem> systemMenuItems(HWND hWnd);
 // The popup of the system menu once it has been opened, or null.
 QMenu* systemMenuPopup(HWND hWnd);
 
+// What a tray does with the window's tray icon: a click of the primary
+// button, the double-click interval running out after one, the tray's
+// context-menu request, and a StatusNotifierItem's "activate".
+void trayClick(HWND hWnd);
+void trayClickIntervalPassed(HWND hWnd);
+void trayContextRequest(HWND hWnd);
+void trayActivate(HWND hWnd);
+
 } // namespace pelmar::testing

@@ -11,17 +11,20 @@ TrayClicks::TrayClicks(Actions actions) : actions(std::move(actions)) {
 }
 
 void TrayClicks::click() {
-    if (waiting.isActive()) {
+    if (pending) {
+        pending = false;
         waiting.stop();
         if (actions.doubleClick) {
             actions.doubleClick();
         }
         return;
     }
+    pending = true;
     waiting.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 void TrayClicks::contextRequest() {
+    pending = false;
     waiting.stop();
     if (actions.context) {
         actions.context();
@@ -29,6 +32,10 @@ void TrayClicks::contextRequest() {
 }
 
 void TrayClicks::intervalPassed() {
+    if (!pending) {
+        return;
+    }
+    pending = false;
     waiting.stop();
     if (actions.single) {
         actions.single();

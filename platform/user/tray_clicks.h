@@ -26,11 +26,12 @@ public:
     // The double-click interval ran out after a click (the timer calls it).
     void intervalPassed();
 
-    bool waitingForSecondClick() const { return waiting.isActive(); }
+    bool waitingForSecondClick() const { return pending; }
 
 private:
     Actions actions;
     QTimer waiting;
+    bool pending = false;
 };
 
 } // namespace pelmar
