@@ -1,8 +1,8 @@
 #include "icon_presenter.h"
 
 #include "icon_window.h"
-#include "seams.h"
 #include "notifier_item.h"
+#include "seams.h"
 #include "system_menu.h"
 #include "user_state.h"
 #include "x11_display.h"
@@ -109,9 +109,9 @@ MinimizedPlace IconPresenter::minimizedPlace() const {
         return MinimizedPlace::windowIcon;
     }
     // While the watcher has not answered yet, the tray is taken to be there.
-    const bool hasTray = pretended ? *pretended
-                                   : notifier_ != nullptr &&
-                                         (notifier_->inTray() || notifier_->deciding());
+    const bool hasTray =
+        pretended ? *pretended
+                  : notifier_ != nullptr && (notifier_->inTray() || notifier_->deciding());
     return hasTray ? MinimizedPlace::tray : MinimizedPlace::nowhere;
 }
 

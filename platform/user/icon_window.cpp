@@ -38,9 +38,9 @@ IconWindow::IconWindow() = default;
 
 IconWindow::~IconWindow() {
     const std::optional<X11Display> display = x11Display();
-    if (display && iconWindow != 0) {
-        xcb_free_gc(display->connection, gc);
-        xcb_destroy_window(display->connection, iconWindow);
+    if (display && iconWindow_ != 0) {
+        xcb_free_gc(display->connection, gc_);
+        xcb_destroy_window(display->connection, iconWindow_);
         xcb_flush(display->connection);
     }
 }
@@ -55,24 +55,24 @@ void IconWindow::create(QSize wanted) {
         return;
     }
     xcb_connection_t* connection = display->connection;
-    if (iconWindow != 0) {
+    if (iconWindow_ != 0) {
         const std::array<std::uint32_t, 2> sizes{static_cast<std::uint32_t>(wanted.width()),
                                                  static_cast<std::uint32_t>(wanted.height())};
-        xcb_configure_window(connection, iconWindow,
+        xcb_configure_window(connection, iconWindow_,
                              XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, sizes.data());
-        size = wanted;
+        size_ = wanted;
         return;
     }
-    iconWindow = xcb_generate_id(connection);
+    iconWindow_ = xcb_generate_id(connection);
     const std::array<std::uint32_t, 2> values{0xFFFFFF, XCB_EVENT_MASK_EXPOSURE};
-    xcb_create_window(connection, display->rootDepth, iconWindow, display->root, 0, 0,
+    xcb_create_window(connection, display->rootDepth, iconWindow_, display->root, 0, 0,
                       static_cast<std::uint16_t>(wanted.width()),
                       static_cast<std::uint16_t>(wanted.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       display->rootVisual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values.data());
-    gc = xcb_generate_id(connection);
-    xcb_create_gc(connection, gc, iconWindow, 0, nullptr);
-    size = wanted;
-    events =
+    gc_ = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc_, iconWindow_, 0, nullptr);
+    size_ = wanted;
+    events_ =
         std::make_unique<X11EventWatch>([this](const void* event) { return handleEvent(event); });
 }
 
@@ -81,10 +81,10 @@ void IconWindow::attachTo(std::uint32_t topLevel) {
     if (!display || topLevel == 0) {
         return;
     }
-    if (iconWindow == 0) {
-        create(image.isNull() ? QSize(32, 32) : image.size());
+    if (iconWindow_ == 0) {
+        create(image_.isNull() ? QSize(32, 32) : image_.size());
     }
-    if (iconWindow == 0) {
+    if (iconWindow_ == 0) {
         return;
     }
     xcb_connection_t* connection = display->connection;
@@ -103,32 +103,32 @@ void IconWindow::attachTo(std::uint32_t topLevel) {
         std::free(reply);
     }
     hints[flags] |= iconWindowHint;
-    hints[iconWindowField] = iconWindow;
+    hints[iconWindowField] = iconWindow_;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, topLevel, XCB_ATOM_WM_HINTS,
                         XCB_ATOM_WM_HINTS, 32, hintFields, hints.data());
     xcb_flush(connection);
-    attachedTo = topLevel;
+    attachedTo_ = topLevel;
 }
 
 void IconWindow::show(const QImage& shown) {
-    image = shown.convertToFormat(QImage::Format_RGB32);
-    if (iconWindow != 0 && image.size() != size) {
-        create(image.size());
+    image_ = shown.convertToFormat(QImage::Format_RGB32);
+    if (iconWindow_ != 0 && image_.size() != size_) {
+        create(image_.size());
     }
     copyPixels();
 }
 
 void IconWindow::copyPixels() {
     const std::optional<X11Display> display = x11Display();
-    if (!display || iconWindow == 0 || image.isNull()) {
+    if (!display || iconWindow_ == 0 || image_.isNull()) {
         return;
     }
     // Format_RGB32 on a little-endian client is the 32-bit ZPixmap of a
     // least-significant-byte-first server, the only kind the window is made for.
-    xcb_put_image(display->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, iconWindow, gc,
-                  static_cast<std::uint16_t>(image.width()),
-                  static_cast<std::uint16_t>(image.height()), 0, 0, 0, display->rootDepth,
-                  static_cast<std::uint32_t>(image.sizeInBytes()), image.constBits());
+    xcb_put_image(display->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, iconWindow_, gc_,
+                  static_cast<std::uint16_t>(image_.width()),
+                  static_cast<std::uint16_t>(image_.height()), 0, 0, 0, display->rootDepth,
+                  static_cast<std::uint32_t>(image_.sizeInBytes()), image_.constBits());
     xcb_flush(display->connection);
 }
 
@@ -136,7 +136,7 @@ bool IconWindow::handleEvent(const void* raw) {
     const auto& event = *static_cast<const xcb_generic_event_t*>(raw);
     if ((event.response_type & 0x7F) == XCB_EXPOSE) {
         const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
-        if (expose.window == iconWindow) {
+        if (expose.window == iconWindow_) {
             if (expose.count == 0) {
                 copyPixels();
             }

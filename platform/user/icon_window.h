@@ -25,19 +25,19 @@ public:
     // the hints already there. Best before the window is first mapped.
     void attachTo(std::uint32_t topLevel);
     void show(const QImage& image);
-    std::uint32_t window() const { return iconWindow; }
+    std::uint32_t window() const { return iconWindow_; }
 
 private:
     void create(QSize size);
     void copyPixels();
     bool handleEvent(const void* event);
 
-    std::uint32_t iconWindow = 0;
-    std::uint32_t gc = 0;
-    std::uint32_t attachedTo = 0;
-    QSize size;
-    QImage image;
-    std::unique_ptr<X11EventWatch> events;
+    std::uint32_t iconWindow_ = 0;
+    std::uint32_t gc_ = 0;
+    std::uint32_t attachedTo_ = 0;
+    QSize size_;
+    QImage image_;
+    std::unique_ptr<X11EventWatch> events_;
 };
 
 } // namespace pelmar

@@ -182,17 +182,17 @@ class BusObject : public QDBusVirtualObject {
 public:
     using Handler = std::function<bool(const QDBusMessage&)>;
     BusObject(QString introspection, Handler handler)
-        : introspection(std::move(introspection)), handler(std::move(handler)) {}
+        : introspection_(std::move(introspection)), handler_(std::move(handler)) {}
 
-    QString introspect(const QString& /*path*/) const override { return introspection; }
+    QString introspect(const QString& /*path*/) const override { return introspection_; }
     bool handleMessage(const QDBusMessage& message,
                        const QDBusConnection& /*connection*/) override {
-        return handler(message);
+        return handler_(message);
     }
 
 private:
-    QString introspection;
-    Handler handler;
+    QString introspection_;
+    Handler handler_;
 };
 
 const char* const itemIntrospection = R"xml(<interface name="org.kde.StatusNotifierItem">
@@ -255,27 +255,27 @@ QString menuLabel(const QString& text) {
 class NotifierItem::Bus {
 public:
     Bus(const QString& title, Hooks hooks)
-        : connection(QStringLiteral("pelmar-no-bus")), title(title), hooks(std::move(hooks)),
-          itemObject(QString::fromUtf8(itemIntrospection),
-                     [this](const QDBusMessage& m) { return handleItem(m); }),
-          menuObject(QString::fromUtf8(menuIntrospection),
-                     [this](const QDBusMessage& m) { return handleMenu(m); }) {
+        : connection_(QStringLiteral("pelmar-no-bus")), title_(title), hooks_(std::move(hooks)),
+          itemObject_(QString::fromUtf8(itemIntrospection),
+                      [this](const QDBusMessage& m) { return handleItem(m); }),
+          menuObject_(QString::fromUtf8(menuIntrospection),
+                      [this](const QDBusMessage& m) { return handleMenu(m); }) {
         if (sessionBusKnown()) {
-            connection = QDBusConnection::sessionBus();
+            connection_ = QDBusConnection::sessionBus();
         }
-        if (!connection.isConnected()) {
+        if (!connection_.isConnected()) {
             return;
         }
         registerBusTypes();
-        if (!connection.registerVirtualObject(itemPath, &itemObject) ||
-            !connection.registerVirtualObject(menuPath, &menuObject)) {
-            connection.unregisterObject(itemPath);
+        if (!connection_.registerVirtualObject(itemPath, &itemObject_) ||
+            !connection_.registerVirtualObject(menuPath, &menuObject_)) {
+            connection_.unregisterObject(itemPath);
             return;
         }
-        exported = true;
-        watcher = std::make_unique<QDBusServiceWatcher>(watcherService, connection,
-                                                        QDBusServiceWatcher::WatchForOwnerChange);
-        QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged,
+        exported_ = true;
+        watcher_ = std::make_unique<QDBusServiceWatcher>(watcherService, connection_,
+                                                         QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
                          [this](const QString&, const QString&, const QString& owner) {
                              watcherChanged(!owner.isEmpty());
                          });
@@ -283,125 +283,127 @@ public:
     }
 
     ~Bus() {
-        if (exported) {
-            connection.unregisterObject(menuPath);
-            connection.unregisterObject(itemPath);
+        if (exported_) {
+            connection_.unregisterObject(menuPath);
+            connection_.unregisterObject(itemPath);
         }
     }
 
-    bool inTray() const { return registered; }
-    bool deciding() const { return pending != nullptr; }
+    bool inTray() const { return registered_; }
+    bool deciding() const { return pending_ != nullptr; }
 
     void setImage(const QImage& image) {
-        images = busImages(image);
+        images_ = busImages(image);
         emitSignal(itemPath, itemInterface, QStringLiteral("NewIcon"));
     }
 
     void setToolTip(const QString& text) {
-        if (text == toolTip) {
+        if (text == toolTip_) {
             return;
         }
-        toolTip = text;
+        toolTip_ = text;
         emitSignal(itemPath, itemInterface, QStringLiteral("NewToolTip"));
     }
 
     void setActive(bool on) {
-        if (on == active) {
+        if (on == active_) {
             return;
         }
-        active = on;
+        active_ = on;
         emitSignal(itemPath, itemInterface, QStringLiteral("NewStatus"), {status()});
     }
 
     void menuChanged() {
         const QList<BusMenuItem> now = menuItems();
-        if (sameMenu(now, lastMenu)) {
+        if (sameMenu(now, lastMenu_)) {
             return;
         }
-        lastMenu = now;
-        ++revision;
+        lastMenu_ = now;
+        ++revision_;
         emitSignal(menuPath, menuInterface, QStringLiteral("LayoutUpdated"),
-                   {QVariant::fromValue(revision), QVariant::fromValue(0)});
+                   {QVariant::fromValue(revision_), QVariant::fromValue(0)});
     }
 
     void tick() {
-        if (retryDue && pending == nullptr) {
+        if (retryDue_ && pending_ == nullptr) {
             registerWithWatcher();
         }
     }
 
 private:
-    QString status() const { return active ? QStringLiteral("Active") : QStringLiteral("Passive"); }
+    QString status() const {
+        return active_ ? QStringLiteral("Active") : QStringLiteral("Passive");
+    }
 
     void watcherChanged(bool present) {
-        const bool was = registered;
-        registered = false;
-        retryDue = false;
+        const bool was = registered_;
+        registered_ = false;
+        retryDue_ = false;
         if (present) {
             registerWithWatcher();
         }
-        if (was && hooks.trayChanged) {
-            hooks.trayChanged();
+        if (was && hooks_.trayChanged) {
+            hooks_.trayChanged();
         }
     }
 
     void registerWithWatcher() {
-        retryDue = false;
+        retryDue_ = false;
         QDBusMessage call =
             QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                            QStringLiteral("RegisterStatusNotifierItem"));
-        call << connection.baseService();
-        pending =
-            std::make_unique<QDBusPendingCallWatcher>(connection.asyncCall(call, callTimeoutMs));
+        call << connection_.baseService();
+        pending_ =
+            std::make_unique<QDBusPendingCallWatcher>(connection_.asyncCall(call, callTimeoutMs));
         QObject::connect(
-            pending.get(), &QDBusPendingCallWatcher::finished,
+            pending_.get(), &QDBusPendingCallWatcher::finished,
             [this](QDBusPendingCallWatcher* finished) { registrationAnswered(finished); });
-        if (hooks.trayChanged) {
-            hooks.trayChanged();
+        if (hooks_.trayChanged) {
+            hooks_.trayChanged();
         }
     }
 
     void registrationAnswered(QDBusPendingCallWatcher* finished) {
         const QDBusError error = finished->error();
         finished->deleteLater();
-        (void)pending.release();
-        registered = !error.isValid();
+        (void)pending_.release();
+        registered_ = !error.isValid();
         // No answer in time: the watcher may be busy; the next tick asks again.
-        retryDue = error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
-                   error.type() == QDBusError::TimedOut;
-        if (hooks.trayChanged) {
-            hooks.trayChanged();
+        retryDue_ = error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
+                    error.type() == QDBusError::TimedOut;
+        if (hooks_.trayChanged) {
+            hooks_.trayChanged();
         }
     }
 
     void emitSignal(const QString& path, const QString& interface, const QString& name,
                     const QVariantList& arguments = {}) {
-        if (!exported) {
+        if (!exported_) {
             return;
         }
         QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
         signal.setArguments(arguments);
-        connection.send(signal);
+        connection_.send(signal);
     }
 
     void reply(const QDBusMessage& message, const QVariantList& arguments = {}) {
         QDBusMessage answer = message.createReply();
         answer.setArguments(arguments);
-        connection.send(answer);
+        connection_.send(answer);
     }
 
     // Properties ---------------------------------------------------------
 
     QVariantMap itemProperties() const {
-        BusToolTip tip{QString(), {}, toolTip, QString()};
+        BusToolTip tip{QString(), {}, toolTip_, QString()};
         return {
             {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
             {QStringLiteral("Id"), QStringLiteral("pelmar")},
-            {QStringLiteral("Title"), title},
+            {QStringLiteral("Title"), title_},
             {QStringLiteral("Status"), status()},
             {QStringLiteral("WindowId"), 0},
             {QStringLiteral("IconName"), QString()},
-            {QStringLiteral("IconPixmap"), QVariant::fromValue(images)},
+            {QStringLiteral("IconPixmap"), QVariant::fromValue(images_)},
             {QStringLiteral("ToolTip"), QVariant::fromValue(tip)},
             {QStringLiteral("ItemIsMenu"), false},
             {QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(menuPath))},
@@ -426,7 +428,7 @@ private:
         if (message.member() == QLatin1String("Get") && arguments.size() == 2) {
             const auto found = properties.find(arguments[1].toString());
             if (found == properties.end()) {
-                connection.send(
+                connection_.send(
                     message.createErrorReply(QDBusError::UnknownProperty, arguments[1].toString()));
                 return true;
             }
@@ -445,12 +447,12 @@ private:
         const QString member = message.member();
         if (member == QLatin1String("Activate")) {
             reply(message);
-            call(hooks.activate);
+            call(hooks_.activate);
             return true;
         }
         if (member == QLatin1String("ContextMenu")) {
             reply(message);
-            call(hooks.contextMenu);
+            call(hooks_.contextMenu);
             return true;
         }
         if (member == QLatin1String("SecondaryActivate") || member == QLatin1String("Scroll")) {
@@ -469,10 +471,10 @@ private:
     // The menu -----------------------------------------------------------
 
     QList<BusMenuItem> menuItems() {
-        entries = hooks.menu ? hooks.menu() : std::vector<TrayMenuEntry>{};
+        entries_ = hooks_.menu ? hooks_.menu() : std::vector<TrayMenuEntry>{};
         QList<BusMenuItem> items;
         int id = 0;
-        for (const TrayMenuEntry& entry : entries) {
+        for (const TrayMenuEntry& entry : entries_) {
             ++id;
             BusMenuItem item;
             item.id = id;
@@ -500,10 +502,10 @@ private:
     }
 
     BusMenuItem layout() {
-        lastMenu = menuItems();
+        lastMenu_ = menuItems();
         BusMenuItem root;
         root.properties = {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
-        root.children = lastMenu;
+        root.children = lastMenu_;
         return root;
     }
 
@@ -517,13 +519,13 @@ private:
             BusMenuItem root = layout();
             if (!arguments.isEmpty() && arguments[0].toInt() != 0) {
                 root = BusMenuItem{};
-                for (const BusMenuItem& item : lastMenu) {
+                for (const BusMenuItem& item : lastMenu_) {
                     if (item.id == arguments[0].toInt()) {
                         root = item;
                     }
                 }
             }
-            reply(message, {QVariant::fromValue(revision), QVariant::fromValue(root)});
+            reply(message, {QVariant::fromValue(revision_), QVariant::fromValue(root)});
             return true;
         }
         if (member == QLatin1String("GetGroupProperties")) {
@@ -531,7 +533,7 @@ private:
             QList<BusMenuProperties> properties;
             properties.push_back(
                 {0, {{QStringLiteral("children-display"), QStringLiteral("submenu")}}});
-            for (const BusMenuItem& item : lastMenu) {
+            for (const BusMenuItem& item : lastMenu_) {
                 properties.push_back({item.id, item.properties});
             }
             reply(message, {QVariant::fromValue(properties)});
@@ -539,14 +541,14 @@ private:
         }
         if (member == QLatin1String("GetProperty") && arguments.size() == 2) {
             layout();
-            for (const BusMenuItem& item : lastMenu) {
+            for (const BusMenuItem& item : lastMenu_) {
                 if (item.id == arguments[0].toInt()) {
                     reply(message, {QVariant::fromValue(QDBusVariant(
                                        item.properties.value(arguments[1].toString())))});
                     return true;
                 }
             }
-            connection.send(message.createErrorReply(QDBusError::InvalidArgs, "no such item"));
+            connection_.send(message.createErrorReply(QDBusError::InvalidArgs, "no such item"));
             return true;
         }
         if (member == QLatin1String("Event") && arguments.size() >= 2) {
@@ -577,10 +579,10 @@ private:
         }
         if (member == QLatin1String("AboutToShow")) {
             const QList<BusMenuItem> now = menuItems();
-            const bool changed = !sameMenu(now, lastMenu);
+            const bool changed = !sameMenu(now, lastMenu_);
             if (changed) {
-                lastMenu = now;
-                ++revision;
+                lastMenu_ = now;
+                ++revision_;
             }
             reply(message, {changed});
             return true;
@@ -594,64 +596,64 @@ private:
 
     void menuEvent(int id, const QString& eventId) {
         if (eventId != QLatin1String("clicked") || id < 1 ||
-            id > static_cast<int>(entries.size())) {
+            id > static_cast<int>(entries_.size())) {
             return;
         }
-        const TrayMenuEntry& entry = entries[static_cast<std::size_t>(id - 1)];
-        if (!entry.separator && entry.enabled && hooks.chosen) {
-            hooks.chosen(entry.command);
+        const TrayMenuEntry& entry = entries_[static_cast<std::size_t>(id - 1)];
+        if (!entry.separator && entry.enabled && hooks_.chosen) {
+            hooks_.chosen(entry.command);
         }
     }
 
-    QDBusConnection connection;
-    QString title;
-    Hooks hooks;
-    BusObject itemObject;
-    BusObject menuObject;
-    bool exported = false;
-    std::unique_ptr<QDBusServiceWatcher> watcher;
-    std::unique_ptr<QDBusPendingCallWatcher> pending;
-    bool registered = false;
-    bool retryDue = false;
-    bool active = false;
-    QList<BusImage> images;
-    QString toolTip;
-    std::vector<TrayMenuEntry> entries;
-    QList<BusMenuItem> lastMenu;
-    uint revision = 1;
+    QDBusConnection connection_;
+    QString title_;
+    Hooks hooks_;
+    BusObject itemObject_;
+    BusObject menuObject_;
+    bool exported_ = false;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<QDBusPendingCallWatcher> pending_;
+    bool registered_ = false;
+    bool retryDue_ = false;
+    bool active_ = false;
+    QList<BusImage> images_;
+    QString toolTip_;
+    std::vector<TrayMenuEntry> entries_;
+    QList<BusMenuItem> lastMenu_;
+    uint revision_ = 1;
 };
 
 NotifierItem::NotifierItem(const QString& title, Hooks hooks)
-    : bus(std::make_unique<Bus>(title, std::move(hooks))) {}
+    : bus_(std::make_unique<Bus>(title, std::move(hooks))) {}
 
 NotifierItem::~NotifierItem() = default;
 
 bool NotifierItem::inTray() const {
-    return bus->inTray();
+    return bus_->inTray();
 }
 
 bool NotifierItem::deciding() const {
-    return bus->deciding();
+    return bus_->deciding();
 }
 
 void NotifierItem::setImage(const QImage& image) {
-    bus->setImage(image);
+    bus_->setImage(image);
 }
 
 void NotifierItem::setToolTip(const QString& text) {
-    bus->setToolTip(text);
+    bus_->setToolTip(text);
 }
 
 void NotifierItem::setActive(bool active) {
-    bus->setActive(active);
+    bus_->setActive(active);
 }
 
 void NotifierItem::menuChanged() {
-    bus->menuChanged();
+    bus_->menuChanged();
 }
 
 void NotifierItem::tick() {
-    bus->tick();
+    bus_->tick();
 }
 
 } // namespace pelmar

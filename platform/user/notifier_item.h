@@ -54,7 +54,7 @@ public:
     class Bus;
 
 private:
-    std::unique_ptr<Bus> bus;
+    std::unique_ptr<Bus> bus_;
 };
 
 // The dbusmenu label of a menu text: '&' marks the mnemonic as '_' does there.

@@ -5,40 +5,40 @@
 
 namespace pelmar {
 
-TrayClicks::TrayClicks(Actions actions) : actions(std::move(actions)) {
-    waiting.setSingleShot(true);
-    QObject::connect(&waiting, &QTimer::timeout, [this] { intervalPassed(); });
+TrayClicks::TrayClicks(Actions actions) : actions_(std::move(actions)) {
+    waiting_.setSingleShot(true);
+    QObject::connect(&waiting_, &QTimer::timeout, [this] { intervalPassed(); });
 }
 
 void TrayClicks::click() {
-    if (pending) {
-        pending = false;
-        waiting.stop();
-        if (actions.doubleClick) {
-            actions.doubleClick();
+    if (pending_) {
+        pending_ = false;
+        waiting_.stop();
+        if (actions_.doubleClick) {
+            actions_.doubleClick();
         }
         return;
     }
-    pending = true;
-    waiting.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    pending_ = true;
+    waiting_.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
 void TrayClicks::contextRequest() {
-    pending = false;
-    waiting.stop();
-    if (actions.context) {
-        actions.context();
+    pending_ = false;
+    waiting_.stop();
+    if (actions_.context) {
+        actions_.context();
     }
 }
 
 void TrayClicks::intervalPassed() {
-    if (!pending) {
+    if (!pending_) {
         return;
     }
-    pending = false;
-    waiting.stop();
-    if (actions.single) {
-        actions.single();
+    pending_ = false;
+    waiting_.stop();
+    if (actions_.single) {
+        actions_.single();
     }
 }
 

@@ -26,12 +26,12 @@ public:
     // The double-click interval ran out after a click (the timer calls it).
     void intervalPassed();
 
-    bool waitingForSecondClick() const { return pending; }
+    bool waitingForSecondClick() const { return pending_; }
 
 private:
-    Actions actions;
-    QTimer waiting;
-    bool pending = false;
+    Actions actions_;
+    QTimer waiting_;
+    bool pending_ = false;
 };
 
 } // namespace pelmar

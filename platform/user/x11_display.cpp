@@ -89,7 +89,7 @@ std::uint32_t x11Atom(const char* /*name*/) {
 
 #endif
 
-X11EventWatch::X11EventWatch(Handler handler) : handler(std::move(handler)) {
+X11EventWatch::X11EventWatch(Handler handler) : handler_(std::move(handler)) {
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -106,7 +106,7 @@ bool X11EventWatch::nativeEventFilter(const QByteArray& eventType, void* message
     if (eventType != "xcb_generic_event_t" || message == nullptr) {
         return false;
     }
-    return handler(message);
+    return handler_(message);
 }
 
 } // namespace pelmar

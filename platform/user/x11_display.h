@@ -41,7 +41,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    Handler handler;
+    Handler handler_;
 };
 
 } // namespace pelmar

@@ -17,7 +17,7 @@ class XEmbedTray::IconWidget : public QWidget {
 public:
     IconWidget(const XEmbedTray& tray)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint),
-          tray(tray) {
+          tray_(tray) {
         setAttribute(Qt::WA_QuitOnClose, false);
         setAttribute(Qt::WA_AlwaysShowToolTips, true);
         resize(22, 22);
@@ -27,23 +27,23 @@ protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
-        if (tray.image.isNull()) {
+        if (tray_.image_.isNull()) {
             return;
         }
         // The chart square in the middle of whatever size the tray gave.
         const int side = std::min(width(), height());
         const QRect target((width() - side) / 2, (height() - side) / 2, side, side);
-        painter.drawImage(target, tray.image);
+        painter.drawImage(target, tray_.image_);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (!rect().contains(event->position().toPoint())) {
             return;
         }
-        if (event->button() == Qt::LeftButton && tray.hooks.click) {
-            tray.hooks.click();
-        } else if (event->button() == Qt::RightButton && tray.hooks.context) {
-            tray.hooks.context();
+        if (event->button() == Qt::LeftButton && tray_.hooks_.click) {
+            tray_.hooks_.click();
+        } else if (event->button() == Qt::RightButton && tray_.hooks_.context) {
+            tray_.hooks_.context();
         }
     }
 
@@ -54,21 +54,21 @@ protected:
     }
 
 private:
-    const XEmbedTray& tray;
+    const XEmbedTray& tray_;
 };
 
-XEmbedTray::XEmbedTray(Hooks hooks) : hooks(std::move(hooks)) {
+XEmbedTray::XEmbedTray(Hooks hooks) : hooks_(std::move(hooks)) {
 #if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
     if (!display) {
         return;
     }
     const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(display->screenNumber);
-    selection = x11Atom(name.c_str());
-    if (selection == XCB_ATOM_NONE) {
+    selection_ = x11Atom(name.c_str());
+    if (selection_ == XCB_ATOM_NONE) {
         return;
     }
-    events =
+    events_ =
         std::make_unique<X11EventWatch>([this](const void* event) { return handleEvent(event); });
     // Managers announce themselves to clients selecting structure events on the root.
     xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
@@ -86,14 +86,14 @@ XEmbedTray::XEmbedTray(Hooks hooks) : hooks(std::move(hooks)) {
 XEmbedTray::~XEmbedTray() = default;
 
 QWidget* XEmbedTray::iconWidget() const {
-    return icon.get();
+    return icon_.get();
 }
 
 void XEmbedTray::findManager() {
 #if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        display->connection, xcb_get_selection_owner(display->connection, selection), nullptr);
+        display->connection, xcb_get_selection_owner(display->connection, selection_), nullptr);
     if (owner != nullptr) {
         if (owner->owner != XCB_WINDOW_NONE) {
             watchManager(owner->owner);
@@ -106,20 +106,20 @@ void XEmbedTray::findManager() {
 void XEmbedTray::watchManager(std::uint32_t window) {
 #if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
-    if (!display || window == manager) {
+    if (!display || window == manager_) {
         return;
     }
     // Its destruction says the tray went away.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(display->connection, window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(display->connection);
-    icon.reset();
-    manager = window;
-    if (wanted) {
+    icon_.reset();
+    manager_ = window;
+    if (wanted_) {
         dock();
     }
-    if (hooks.trayChanged) {
-        hooks.trayChanged();
+    if (hooks_.trayChanged) {
+        hooks_.trayChanged();
     }
 #else
     (void)window;
@@ -127,19 +127,19 @@ void XEmbedTray::watchManager(std::uint32_t window) {
 }
 
 void XEmbedTray::managerGone() {
-    manager = 0;
+    manager_ = 0;
     // The server gives the embedded window back to the root: it goes.
-    icon.reset();
-    if (hooks.trayChanged) {
-        hooks.trayChanged();
+    icon_.reset();
+    if (hooks_.trayChanged) {
+        hooks_.trayChanged();
     }
 }
 
 void XEmbedTray::setDocked(bool docked) {
-    wanted = docked;
+    wanted_ = docked;
     if (!docked) {
-        icon.reset();
-    } else if (icon == nullptr && manager != 0) {
+        icon_.reset();
+    } else if (icon_ == nullptr && manager_ != 0) {
         dock();
     }
 }
@@ -150,9 +150,9 @@ void XEmbedTray::dock() {
     if (!display) {
         return;
     }
-    icon = std::make_unique<IconWidget>(*this);
-    icon->setToolTip(toolTip);
-    const auto window = static_cast<xcb_window_t>(icon->winId());
+    icon_ = std::make_unique<IconWidget>(*this);
+    icon_->setToolTip(toolTip_);
+    const auto window = static_cast<xcb_window_t>(icon_->winId());
     // XEmbed protocol version 0; the embedder maps the window.
     const std::uint32_t info[2] = {0, 1};
     const xcb_atom_t xembedInfo = x11Atom("_XEMBED_INFO");
@@ -161,29 +161,29 @@ void XEmbedTray::dock() {
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
-    request.window = manager;
+    request.window = manager_;
     request.type = x11Atom("_NET_SYSTEM_TRAY_OPCODE");
     request.data.data32[0] = XCB_CURRENT_TIME;
     request.data.data32[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
     request.data.data32[2] = window;
-    xcb_send_event(display->connection, 0, manager, XCB_EVENT_MASK_NO_EVENT,
+    xcb_send_event(display->connection, 0, manager_, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&request));
     xcb_flush(display->connection);
-    icon->show();
+    icon_->show();
 #endif
 }
 
 void XEmbedTray::setImage(const QImage& shown) {
-    image = shown;
-    if (icon != nullptr) {
-        icon->update();
+    image_ = shown;
+    if (icon_ != nullptr) {
+        icon_->update();
     }
 }
 
 void XEmbedTray::setToolTip(const QString& text) {
-    toolTip = text;
-    if (icon != nullptr) {
-        icon->setToolTip(text);
+    toolTip_ = text;
+    if (icon_ != nullptr) {
+        icon_->setToolTip(text);
     }
 }
 
@@ -194,14 +194,14 @@ bool XEmbedTray::handleEvent(const void* raw) {
     case XCB_CLIENT_MESSAGE: {
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
         if (message.type == x11Atom("MANAGER") && message.format == 32 &&
-            message.data.data32[1] == selection) {
+            message.data.data32[1] == selection_) {
             watchManager(message.data.data32[2]);
         }
         break;
     }
     case XCB_DESTROY_NOTIFY: {
         const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
-        if (manager != 0 && destroyed.window == manager) {
+        if (manager_ != 0 && destroyed.window == manager_) {
             managerGone();
         }
         break;

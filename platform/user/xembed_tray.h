@@ -29,10 +29,10 @@ public:
     XEmbedTray(const XEmbedTray&) = delete;
     XEmbedTray& operator=(const XEmbedTray&) = delete;
 
-    bool managerPresent() const { return manager != 0; }
+    bool managerPresent() const { return manager_ != 0; }
     // Docks the icon in the tray, or takes it out.
     void setDocked(bool docked);
-    bool docked() const { return icon != nullptr; }
+    bool docked() const { return icon_ != nullptr; }
     void setImage(const QImage& image);
     void setToolTip(const QString& text);
     // The embedded window, while docked.
@@ -47,14 +47,14 @@ private:
     void dock();
     bool handleEvent(const void* event);
 
-    Hooks hooks;
-    std::unique_ptr<X11EventWatch> events;
-    std::uint32_t selection = 0;
-    std::uint32_t manager = 0;
-    bool wanted = false;
-    QImage image;
-    QString toolTip;
-    std::unique_ptr<IconWidget> icon;
+    Hooks hooks_;
+    std::unique_ptr<X11EventWatch> events_;
+    std::uint32_t selection_ = 0;
+    std::uint32_t manager_ = 0;
+    bool wanted_ = false;
+    QImage image_;
+    QString toolTip_;
+    std::unique_ptr<IconWidget> icon_;
 };
 
 } // namespace pelmar
