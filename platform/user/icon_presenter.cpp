@@ -146,15 +146,12 @@ void IconPresenter::showTrays() {
     if (xembed_ != nullptr) {
         xembed_->setDocked(shown && !notifier_->inTray() && !notifier_->deciding());
     }
-    // A minimized window whose place came or went is minimized again, to be
-    // seen where it can be now.
+    // A tray that came or went changes where a minimized window is seen.
     const MinimizedPlace place = minimizedPlace();
-    const Window* window = findWindow(handle_);
-    if (place != lastPlace_ && window != nullptr && window->visible &&
-        window->state == ShowState::minimized) {
-        postToQueue(handle_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (place != lastPlace_) {
+        lastPlace_ = place;
+        minimizedPlaceChanged(handle_);
     }
-    lastPlace_ = place;
 }
 
 void IconPresenter::sendWindowIcon() {
