@@ -371,6 +371,20 @@ outline_width_at_column() {
                         END { print n + 0 }'
 }
 
+# The thinnest the outline is at the top, over the columns $2...: a wedge
+# that reaches the outline thickens it where it does, so the least of several
+# columns is the outline's own width.
+thinnest_outline() {
+    local file=$1 column width least=""
+    shift
+    for column in "$@"; do
+        width=$(outline_width_at_column "$file" "$column")
+        ((width > 0)) || continue
+        if [ -z "$least" ] || ((width < least)); then least=$width; fi
+    done
+    echo "${least:-0}"
+}
+
 case_scaled_icon() {
     export QT_SCALE_FACTOR=2
     seed_fast_profile
@@ -380,8 +394,9 @@ case_scaled_icon() {
     e2e_icon_ppm "$win" "$icon"
     [ "$(e2e_image_size "$icon")" = "64 64" ] || e2e_fail "the icon is $(e2e_image_size "$icon"), not 64 x 64"
     shows_chart_colours "$icon" || e2e_fail "the 64 x 64 icon does not hold the chart"
-    [ "$(outline_width_at_column "$icon" 32)" = 1 ] ||
-        e2e_fail "the outline is $(outline_width_at_column "$icon" 32) pixels wide at the top, not one"
+    local thinnest
+    thinnest=$(thinnest_outline "$icon" 22 27 32 37 42)
+    [ "$thinnest" = 1 ] || e2e_fail "the outline is $thinnest pixels wide at the top, not one"
     pixel_doubled "$icon" && e2e_fail "the 64 x 64 icon is a 32 x 32 one with its pixels doubled"
     return 0
 }
@@ -397,7 +412,8 @@ case_scaled_window() {
         e2e_fail "the window does not show the chart over 800 x 600 pixels"
     local shot="$e2e_dir/shots/window.png"
     pixel_doubled "$shot" && e2e_fail "the chart is drawn at 400 x 300 and its pixels doubled"
-    [ "$(outline_width_at_column "$shot" 400)" = 1 ] ||
-        e2e_fail "the outline is $(outline_width_at_column "$shot" 400) pixels wide at the top, not one"
+    local thinnest
+    thinnest=$(thinnest_outline "$shot" 300 350 400 450 500)
+    [ "$thinnest" = 1 ] || e2e_fail "the outline is $thinnest pixels wide at the top, not one"
     process_running "$pid"
 }
