@@ -17,6 +17,7 @@
 #define PROBE_MAX_STEPS 10000L // 50 minutes
 #define TIMER_MAX_TENTHS 10000L
 #define TASK_SCALE 100.0
+#define DRIVE_NAME_SIZE 48 // a longer name is cut
 
 char szReadout[READOUT_SIZE];
 
@@ -122,14 +123,35 @@ static void TasksLine(AxisValue v, LPSTR lpsz, WORD cb) {
                  (unsigned)Settings.maxTasks, lLeft, BandOf(v));
 }
 
+// What a drive letter stands for on this machine, asked of the system as
+// the volume's name; empty when the system cannot name it.
+static void DriveName(char chLetter, LPSTR lpszName, WORD cbName) {
+    char szRoot[4];
+
+    szRoot[0] = chLetter;
+    szRoot[1] = ':';
+    szRoot[2] = '\\';
+    szRoot[3] = '\0';
+    if (!GetVolumeInformation(szRoot, lpszName, cbName, NULL, NULL, NULL, NULL, 0))
+        lpszName[0] = '\0';
+}
+
 // The value is the drive's share of free clusters.
 static void DriveLine(SHORT nDrive, AxisValue v, LPSTR lpsz, WORD cb) {
     char chLetter = (char)('A' + nDrive - 1);
+    char szName[DRIVE_NAME_SIZE];
+    char szLetter[DRIVE_NAME_SIZE + 8];
+
+    DriveName(chLetter, szName, sizeof(szName));
+    if (szName[0] != '\0')
+        snprintf(szLetter, sizeof(szLetter), "%c: (%s)", chLetter, szName);
+    else
+        snprintf(szLetter, sizeof(szLetter), "%c:", chLetter);
 
     if (isnan(v) || v < 0.0 || v > 1.0)
-        snprintf(lpsz, cb, "%c: no reading, low", chLetter);
+        snprintf(lpsz, cb, "%s no reading, low", szLetter);
     else
-        snprintf(lpsz, cb, "%c: %ld%% free, %s", chLetter, Percent(v), BandOf(v));
+        snprintf(lpsz, cb, "%s %ld%% free, %s", szLetter, Percent(v), BandOf(v));
 }
 
 void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {

@@ -31,6 +31,9 @@ std::string driveDirectoryOf(unsigned driveNumber) {
 }
 
 std::vector<std::string> FakeReadings::driveDirectories() {
+    if (!machineDrives.empty()) {
+        return machineDrives;
+    }
     std::vector<std::string> directories;
     for (unsigned number = 3; number <= 26; ++number) {
         directories.push_back(driveDirectoryOf(number));

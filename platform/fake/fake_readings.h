@@ -43,6 +43,10 @@ struct FakeReadings : SystemReadings {
     // driveDirectoryOf(number) (3 is C:); this map gives their sizes as DOS
     // would report them, and a drive not in it cannot be queried.
     std::map<unsigned, DiskClusters> drives;
+    // The machine's drive directories when a test names them itself (C:'s
+    // first); empty for driveDirectoryOf(3) to driveDirectoryOf(26). Their
+    // sizes are in directorySpaces.
+    std::vector<std::string> machineDrives;
     // Further directories that can be asked about (as a SYSTEM.INI may name
     // them), by path.
     std::map<std::string, DiskSpace> directorySpaces;

@@ -42,6 +42,7 @@ typedef DWORD COLORREF;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef void* LPVOID;
+typedef DWORD* LPDWORD;
 typedef INT HFILE;
 
 // Handles are opaque and distinct per kind, so that passing a brush where a
@@ -304,6 +305,18 @@ UINT WINAPI GetNumTasks(void);
 HFILE WINAPI _lcreat(LPCSTR lpPathName, INT iAttribute);
 UINT WINAPI _lwrite(HFILE hFile, LPCSTR lpBuffer, UINT uBytes);
 HFILE WINAPI _lclose(HFILE hFile);
+
+// The volume information of the drive whose root lpRootPathName names, as
+// "C:\\" (a letter, a colon and a backslash). The volume name is the
+// directory the letter stands for on this machine ("/", "/home"), cut to
+// fit nVolumeNameSize with its null. There is no serial number (0), names
+// are up to 255 characters, no flags are set and the file system's name is
+// empty. Any pointer may be null. FALSE for another root or a drive that
+// stands for nothing.
+BOOL WINAPI GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer,
+                                 DWORD nVolumeNameSize, LPDWORD lpVolumeSerialNumber,
+                                 LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
+                                 LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
 
 UINT WINAPI GetProfileInt(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault);
 BOOL WINAPI WriteProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString);

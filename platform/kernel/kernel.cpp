@@ -6,6 +6,7 @@
 #include "windows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <string>
 
@@ -133,6 +134,61 @@ BOOL WINAPI DosGetDiskFreeSpace(BYTE wDrive, DISKFREESPACE* lpFree) {
         lpFree->availableClusters = clusters.availableClusters;
         lpFree->bytesPerSector = clusters.bytesPerSector;
         lpFree->totalClusters = clusters.totalClusters;
+        return BOOL{TRUE};
+    });
+}
+
+namespace {
+
+// The DOS drive number of a root "X:\\", or 0 for anything else.
+unsigned driveOfRoot(LPCSTR root) {
+    if (root == nullptr) {
+        return 0;
+    }
+    const auto letter =
+        static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(root[0])));
+    if (letter < 'A' || letter > 'Z' || root[1] != ':' || root[2] != '\\' || root[3] != '\0') {
+        return 0;
+    }
+    return letter - 'A' + 1u;
+}
+
+// Copies text into a buffer of size bytes, cut to fit with its null.
+void copyCut(const std::string& text, LPSTR buffer, DWORD size) {
+    if (buffer == nullptr || size == 0) {
+        return;
+    }
+    const std::size_t length = std::min<std::size_t>(text.size(), size - 1);
+    std::copy_n(text.data(), length, buffer);
+    buffer[length] = '\0';
+}
+
+} // namespace
+
+BOOL WINAPI GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer,
+                                 DWORD nVolumeNameSize, LPDWORD lpVolumeSerialNumber,
+                                 LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
+                                 LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
+    return atTheDoor<BOOL>(FALSE, [&] {
+        const unsigned drive = driveOfRoot(lpRootPathName);
+        if (drive == 0) {
+            return BOOL{FALSE};
+        }
+        const auto root = pelmar::dos::driveDirectory(drive);
+        if (!root) {
+            return BOOL{FALSE};
+        }
+        copyCut(*root, lpVolumeNameBuffer, nVolumeNameSize);
+        if (lpVolumeSerialNumber != nullptr) {
+            *lpVolumeSerialNumber = 0;
+        }
+        if (lpMaximumComponentLength != nullptr) {
+            *lpMaximumComponentLength = 255;
+        }
+        if (lpFileSystemFlags != nullptr) {
+            *lpFileSystemFlags = 0;
+        }
+        copyCut(std::string(), lpFileSystemNameBuffer, nFileSystemNameSize);
         return BOOL{TRUE};
     });
 }

@@ -4,11 +4,14 @@
 #include "program_fixture.h"
 
 #include "readout.h"
+#include "settings.h"
 #include "test_rows.h"
 #include "user_testing.h"
 #include "user_windows.h"
 
 #include <QWidget>
+
+#include <shellapi.h>
 
 #include <string>
 
@@ -30,7 +33,7 @@ const std::string firstTip = "Pelmar Graph\n"
                              "Timer: on time, plenty\n"
                              "Disk probe: fast, under 300 ms, plenty\n"
                              "Tasks: 20 running, 50 counted as full (30 left), low\n"
-                             "C: 50% free, getting low";
+                             "C: (/fake/drive-3) 50% free, getting low";
 
 TEST_F(ReadoutTipTest, TheTrayTipIsTheReadoutSentOnlyWhenItChanged) {
     readings->drives[3] = pelmar::fake::DiskClusters{8, 5000, 512, 10000};
@@ -51,7 +54,32 @@ TEST_F(ReadoutTipTest, TheTrayTipIsTheReadoutSentOnlyWhenItChanged) {
     ASSERT_EQ(tips.size(), 4u);
     EXPECT_EQ(tips[0], firstTip);
     EXPECT_EQ(updates, (std::vector<int>{1, 1, 2, 2})) << "sent at the first tick and the change";
-    EXPECT_EQ(tips[2], firstTip.substr(0, firstTip.rfind('\n')) + "\nC: 10% free, low");
+    EXPECT_EQ(tips[2],
+              firstTip.substr(0, firstTip.rfind('\n')) + "\nC: (/fake/drive-3) 10% free, low");
+}
+
+TEST_F(ReadoutTipTest, ATipTooLongForTheShellEndsAtALine) {
+    // 24 drives with long names: the text is longer than the tip.
+    for (unsigned drive = 3; drive < 27; ++drive) {
+        const std::string name = "/media/someone/disk-" + std::string(24, 'a' + drive - 3);
+        readings->machineDrives.push_back(name);
+        readings->directorySpaces[name] = pelmar::DiskSpace{4000u << 20, 3000u << 20};
+    }
+    HWND hWnd = startFirstInstance();
+    Settings.axisCount = 29;
+    std::string tip;
+    runUntilTicks(1, [&](const MSG& msg) {
+        if (msg.message == WM_COMMAND && msg.wParam == TICK_NOTICE) {
+            tip = trayTip(hWnd);
+        }
+    });
+    const std::string whole = szReadout;
+    ASSERT_GT(whole.size(), static_cast<std::size_t>(NOTIFYICON_TIP_SIZE));
+    EXPECT_EQ(ReadoutLines(szReadout), 30) << "the window's text keeps every line";
+    EXPECT_LT(tip.size(), static_cast<std::size_t>(NOTIFYICON_TIP_SIZE));
+    EXPECT_GT(tip.size(), static_cast<std::size_t>(NOTIFYICON_TIP_SIZE) - READOUT_LINE_SIZE);
+    EXPECT_EQ(whole.compare(0, tip.size(), tip), 0) << "the tip is the text's beginning";
+    EXPECT_EQ(whole[tip.size()], '\n') << "cut at a line's end";
 }
 
 struct PointerRow {

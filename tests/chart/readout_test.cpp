@@ -236,6 +236,32 @@ INSTANTIATE_TEST_SUITE_P(Tips, CutAtLineTest,
                                            CutRow{"RoomForTheNullOnly", "ab\ncd", 1, ""}),
                          RowName{});
 
+// Drive lines name what each letter stands for, as the system's volume
+// information says; a drive it cannot name has its letter alone.
+class NamedDriveTest : public ChartTest, public ::testing::WithParamInterface<LineRow> {
+protected:
+    void SetUp() override {
+        ChartTest::SetUp();
+        // C:, D: and E: only: F: stands for nothing.
+        fake->machineDrives = {"/", "/home", "/media/someone/" + std::string(60, 'x')};
+    }
+};
+
+TEST_P(NamedDriveTest, SaysWhatTheLetterStandsFor) {
+    EXPECT_EQ(lineOf(GetParam().axis, GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, NamedDriveTest,
+    ::testing::Values(LineRow{"RootIsC", 5, 0.31, "C: (/) 31% free, low"},
+                      LineRow{"HomeIsD", 6, 0.78, "D: (/home) 78% free, plenty"},
+                      LineRow{"ALongNameIsCut", 7, 0.5,
+                              "E: (/media/someone/" + std::string(32, 'x') +
+                                  ") 50% free, getting low"},
+                      LineRow{"UnnamedDriveHasItsLetter", 8, 0.5, "F: 50% free, getting low"},
+                      LineRow{"NamedWithoutAReading", 5, nan, "C: (/) no reading, low"}),
+    RowName{});
+
 // DrawChart leaves the text of what it drew: the readings come back exactly
 // from the scripted values.
 TEST_F(ChartTest, DrawChartLeavesTheTextOfWhatItDrew) {
@@ -247,7 +273,7 @@ TEST_F(ChartTest, DrawChartLeavesTheTextOfWhatItDrew) {
                             "Timer: late, 2.0 times the interval, getting low\n"
                             "Disk probe: slow, 300 to 599 ms, getting low\n"
                             "Tasks: 150 running, 200 counted as full (50 left), getting low\n"
-                            "C: 25% free, low");
+                            "C: (/fake/drive-3) 25% free, low");
     drawChartOf({1.0, 1.0, 1.0, 1.0, 1.0});
     EXPECT_EQ(ReadoutLines(szReadout), 6);
 }

@@ -127,7 +127,8 @@ case_tray_tip_follows_a_drive() {
     local drive="$e2e_dir/work/drive"
     start_program_on_small_drive "$drive"
     e2e_wait_until "$e2e_step_wait" item_registered || e2e_fail "no tray item registered"
-    e2e_wait_until "$e2e_step_wait" tray_tip_says 'C: 100% free' ||
+    # C: is named by the directory it stands for.
+    e2e_wait_until "$e2e_step_wait" tray_tip_says "C: ($drive) 100% free" ||
         e2e_fail "the tray tip does not show the empty drive: $(tray_tip)"
     local before lines
     before=$(tray_tip)
@@ -140,7 +141,7 @@ case_tray_tip_follows_a_drive() {
     done
     # Three quarters of the drive filled, as the program sees it.
     head -c 3M /dev/zero >"/proc/$pid/root$drive/fill" 2>/dev/null || true
-    e2e_wait_until "$e2e_step_wait" tray_tip_says 'C: 2[0-9]% free, low' ||
+    e2e_wait_until "$e2e_step_wait" tray_tip_says "C: ($drive) 2[0-9]% free, low" ||
         e2e_fail "the tray tip did not follow the drive: $(tray_tip)"
     e2e_note "tray tip: $(tray_tip)"
     [ "$(xprop -id "$win" WM_NAME | sed 's/.*= //')" = '"Pelmar Graph"' ] ||

@@ -183,6 +183,76 @@ TEST_F(KernelTest, DiskFreeSpaceWithoutARecordFails) {
     EXPECT_FALSE(DosGetDiskFreeSpace(3, nullptr));
 }
 
+// --- Volume information ---------------------------------------------------
+
+struct VolumeRow {
+    const char* name;
+    const char* root;
+    BOOL expected;
+    const char* volume; // what the name buffer holds after the call
+};
+
+class VolumeTest : public KernelTest, public testing::WithParamInterface<VolumeRow> {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        // C: to Z:; A: and B: stand for nothing.
+        fake->machineDrives.assign(24, "/srv/other");
+        fake->machineDrives[0] = "/";
+        fake->machineDrives[1] = "/home";
+        fake->machineDrives[23] = "/srv/z";
+    }
+};
+
+TEST_P(VolumeTest, NamesTheDirectoryBehindTheLetter) {
+    char szName[32];
+    std::strcpy(szName, "untouched");
+    EXPECT_EQ(GetVolumeInformation(GetParam().root, szName, sizeof(szName), nullptr, nullptr,
+                                   nullptr, nullptr, 0),
+              GetParam().expected);
+    EXPECT_STREQ(szName, GetParam().volume);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, VolumeTest,
+    testing::Values(VolumeRow{"C", "C:\\", TRUE, "/"}, VolumeRow{"D", "D:\\", TRUE, "/home"},
+                    VolumeRow{"LowerCase", "d:\\", TRUE, "/home"},
+                    VolumeRow{"LastLetter", "Z:\\", TRUE, "/srv/z"},
+                    VolumeRow{"UnmappedLetter", "B:\\", FALSE, "untouched"},
+                    VolumeRow{"NoBackslash", "C:", FALSE, "untouched"},
+                    VolumeRow{"ForwardSlash", "C:/", FALSE, "untouched"},
+                    VolumeRow{"MoreThanTheRoot", "C:\\tmp", FALSE, "untouched"},
+                    VolumeRow{"NoLetter", ":\\", FALSE, "untouched"},
+                    VolumeRow{"NotALetter", "[:\\", FALSE, "untouched"},
+                    VolumeRow{"Empty", "", FALSE, "untouched"},
+                    VolumeRow{"Null", nullptr, FALSE, "untouched"}),
+    RowName());
+
+TEST_F(KernelTest, AVolumeNameIsCutToItsBuffer) {
+    fake->machineDrives = {"/media/someone/A long label"};
+    char szName[9];
+    std::memset(szName, '#', sizeof(szName));
+    ASSERT_TRUE(GetVolumeInformation("C:\\", szName, 8, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_STREQ(szName, "/media/");
+    EXPECT_EQ(szName[8], '#') << "nothing past the size given";
+    EXPECT_TRUE(GetVolumeInformation("C:\\", szName, 0, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(szName[0], '/') << "a size of 0 writes nothing";
+}
+
+TEST_F(KernelTest, VolumeInformationFillsWhatItIsAskedFor) {
+    fake->machineDrives = {"/"};
+    DWORD serial = 7;
+    DWORD longest = 7;
+    DWORD flags = 7;
+    char szFileSystem[8] = "xxxxxxx";
+    ASSERT_TRUE(GetVolumeInformation("C:\\", nullptr, 0, &serial, &longest, &flags, szFileSystem,
+                                     sizeof(szFileSystem)));
+    EXPECT_EQ(serial, 0u);
+    EXPECT_EQ(longest, 255u);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_STREQ(szFileSystem, "");
+}
+
 // --- Procedure instances --------------------------------------------------
 
 BOOL FAR PASCAL SomeDialogProc(HWND, UINT, WPARAM, LPARAM) {
@@ -210,6 +280,7 @@ TEST(Readings, WithNoneInstalledEveryReadingFails) {
     EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
     EXPECT_FALSE(DosGetDiskFreeSpace(3, &dfs));
     EXPECT_FALSE(DosDeleteFile("pelmar.tmp"));
+    EXPECT_FALSE(GetVolumeInformation("C:\\", nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0));
 }
 
 // Readings that fail in every way: the API answers with its failure values.
@@ -219,6 +290,7 @@ struct ThrowingReadings : FakeReadings {
     std::optional<pelmar::DiskSpace> diskSpace(const std::string&) override {
         throw std::runtime_error("disk");
     }
+    std::vector<std::string> driveDirectories() override { throw std::runtime_error("drives"); }
     int createFile(const std::string&) override { throw std::runtime_error("create"); }
     bool deleteFile(const std::string&) override { throw std::runtime_error("delete"); }
 };
@@ -231,6 +303,7 @@ TEST(Readings, NoExceptionCrossesTheApi) {
     EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
     EXPECT_FALSE(DosGetDiskFreeSpace(3, &dfs));
     EXPECT_FALSE(DosDeleteFile("pelmar.tmp"));
+    EXPECT_FALSE(GetVolumeInformation("C:\\", nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0));
     pelmar::installReadings(nullptr);
 }
 
