@@ -405,3 +405,55 @@ case_missing_platform_plugin() {
     grep -qx 'pelmar: the Qt platform plugin "wayland" is not installed; the Debian package qt6-wayland provides it' \
         "$e2e_dir/stderr" || e2e_fail "the line does not name the package: $(cat "$e2e_dir/stderr")"
 }
+
+session_wayland_tray_comes_and_goes() { wl_start_session bare; }
+session_wayland_restore_from_tray() { wl_start_session tray; }
+
+# A tray that comes after the program takes in the window that stood in for
+# the icon; when the tray goes, the window comes back, restored and small.
+case_wayland_tray_comes_and_goes() {
+    seed_fast_profile
+    wl_start_program
+    e2e_wait_until "$e2e_step_wait" wl_has_window "Pelmar Graph" || e2e_fail "no window: $(wl_program_log)"
+    wl_start_waybar
+    e2e_wait_until "$e2e_step_wait" wl_has_tray_icon || e2e_fail "the tray that came got no icon"
+    e2e_wait_until "$e2e_step_wait" wl_no_window || e2e_fail "the window did not go into the tray: $(wl_windows)"
+    wl_tray_icon_ppm "$e2e_dir/shots/tray.ppm"
+    wl_icon_is_chart "$e2e_dir/shots/tray.ppm" || e2e_fail "the tray icon is not the chart"
+    e2e_end_process "$wl_waybar_pid"
+    e2e_wait_until "$e2e_step_wait" wl_has_window "Pelmar Graph" ||
+        e2e_fail "the window did not come back when the tray went"
+    local x y w h
+    read -r x y w h <<<"$(wl_window_rect "Pelmar Graph")"
+    [ "$w $h" = "160 120" ] || e2e_fail "the window came back at $w x $h, not 160 x 120"
+    e2e_wait_until "$e2e_step_wait" wl_window_shows_chart "$x" "$y" "$w" "$h" ||
+        e2e_fail "the window that came back does not show the chart"
+    [ "$(wl_program_log)" = "pelmar: this Wayland desktop has no system tray and does not show minimized windows; the window stays restored" ] ||
+        e2e_fail "standard error is not the one line: $(wl_program_log)"
+    process_running "$pid"
+}
+
+# Activate on the tray icon of the minimized window restores it, with the
+# chart over its client area; Minimize on its menu puts it back in the tray.
+case_wayland_restore_from_tray() {
+    seed_fast_profile
+    wl_start_program
+    e2e_wait_until "$e2e_step_wait" wl_has_tray_icon || e2e_fail "no tray icon: $(wl_program_log)"
+    wl_item_call Activate 12 16
+    e2e_wait_until "$e2e_step_wait" wl_has_window "Pelmar Graph" || e2e_fail "activate did not restore the window"
+    local x y w h
+    read -r x y w h <<<"$(wl_window_rect "Pelmar Graph")"
+    e2e_note "restored at $x,$y, $w x $h"
+    e2e_wait_until "$e2e_step_wait" wl_window_shows_chart "$x" "$y" "$w" "$h" ||
+        e2e_fail "the restored window does not show the chart"
+    wl_item_call ContextMenu 12 16
+    e2e_wait_until "$e2e_step_wait" wl_has_window pelmar || e2e_fail "the menu did not open: $(wl_windows)"
+    read -r x y w h <<<"$(wl_window_rect pelmar)"
+    e2e_wait_until "$e2e_step_wait" wl_menu_drawn "$x" "$y" "$w" "$h" || e2e_fail "the menu is not drawn"
+    # N is Minimize's mnemonic.
+    wl_keys n
+    e2e_wait_until "$e2e_step_wait" wl_no_window || e2e_fail "Minimize left a window: $(wl_windows)"
+    wl_has_tray_icon || e2e_fail "the minimized window has no tray icon"
+    [ -z "$(wl_program_log)" ] || e2e_fail "the program wrote: $(wl_program_log)"
+    process_running "$pid"
+}
