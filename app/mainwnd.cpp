@@ -137,10 +137,10 @@ LRESULT FAR PASCAL MAINWNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSCOMMAND:
         switch (wParam) {
         case IDM_ABOUT:
-            RunDialog(hWnd, "AboutBox", (FARPROC)ABOUT);
+            RunDialog(hWnd, DLG_ABOUT, (FARPROC)ABOUT);
             return 0;
         case IDM_SETUP:
-            RunDialog(hWnd, "Setup", (FARPROC)SETUP);
+            RunDialog(hWnd, DLG_SETUP, (FARPROC)SETUP);
             return 0;
         }
         break;

@@ -174,7 +174,7 @@ void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
         TasksLine(v, lpszLine, cbLine);
         break;
     default:
-        DriveLine((SHORT)(nAxis - AXIS_FIRST_DRIVE + 3), v, lpszLine, cbLine);
+        DriveLine((SHORT)(nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE), v, lpszLine, cbLine);
         break;
     }
 }

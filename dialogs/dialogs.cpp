@@ -22,7 +22,7 @@ BOOL FAR PASCAL SETUP(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG:
         SetDlgItemInt(hDlg, ID_MAXMEM, (UINT)((LONG)Settings.maxMemBytes / 1024), FALSE);
         SetDlgItemInt(hDlg, ID_SAMPLETIME, Settings.sampleRate, FALSE);
-        SetDlgItemInt(hDlg, ID_HARDDRIVES, (UINT)(Settings.axisCount - 5), FALSE);
+        SetDlgItemInt(hDlg, ID_HARDDRIVES, Settings.hardDrives, FALSE);
         SetDlgItemInt(hDlg, ID_MAXTASKS, Settings.maxTasks, FALSE);
         SetDlgItemInt(hDlg, ID_LARGESTBLOCK, (UINT)((LONG)Settings.largestBlockBytes / 1024),
                       FALSE);
@@ -31,11 +31,11 @@ BOOL FAR PASCAL SETUP(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         switch (wParam) {
         case IDOK:
-            StoreField(hDlg, ID_MAXMEM, "MaxMem");
-            StoreField(hDlg, ID_LARGESTBLOCK, "LargestBlock");
-            StoreField(hDlg, ID_SAMPLETIME, "SampleRate");
-            StoreField(hDlg, ID_HARDDRIVES, "HardDrives");
-            StoreField(hDlg, ID_MAXTASKS, "MaxTasks");
+            StoreField(hDlg, ID_MAXMEM, KEY_MAXMEM);
+            StoreField(hDlg, ID_LARGESTBLOCK, KEY_LARGESTBLOCK);
+            StoreField(hDlg, ID_SAMPLETIME, KEY_SAMPLERATE);
+            StoreField(hDlg, ID_HARDDRIVES, KEY_HARDDRIVES);
+            StoreField(hDlg, ID_MAXTASKS, KEY_MAXTASKS);
             EndDialog(hDlg, TRUE);
             return TRUE;
 

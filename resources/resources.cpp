@@ -1,8 +1,9 @@
 // The program's resources: the Setup and About dialog templates and the icon,
-// gathered in the resource table that DialogBox and LoadIcon search.
+// gathered in the resource table that DialogBox searches for a template and
+// an icon control for its icon.
 #include <resource.h>
 
-#include "dialogs.h"
+#include "ids.h"
 
 #include "pelmar.xpm"
 
@@ -43,7 +44,7 @@ static const DIALOGITEM AboutItems[] = {
     {"STATIC", -1, "Version 1.0 beta", 2, 19, 144, 8, CTL | SS_CENTER | WS_GROUP},
     {"BUTTON", IDOK, "OK", 56, 59, 32, 14, CTL | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
     {"STATIC", -1, "Written for Linux desktops, 2026", 0, 32, 148, 8, CTL | SS_CENTER},
-    {"STATIC", ID_ICON, "PelmarIcon", 11, 9, 16, 16, CTL | SS_ICON},
+    {"STATIC", ID_ICON, ICON_PELMAR, 11, 9, 16, 16, CTL | SS_ICON},
 };
 
 static const DIALOGTEMPLATE AboutTemplate = {
@@ -63,9 +64,9 @@ static const ICONTEMPLATE PelmarIcon = {
 };
 
 const RESOURCEENTRY ResourceTable[] = {
-    {RT_ICON, "PELMARICON", &PelmarIcon},
-    {RT_DIALOG, "ABOUTBOX", &AboutTemplate},
-    {RT_DIALOG, "SETUP", &SetupTemplate},
+    {RT_ICON, ICON_PELMAR, &PelmarIcon},
+    {RT_DIALOG, DLG_ABOUT, &AboutTemplate},
+    {RT_DIALOG, DLG_SETUP, &SetupTemplate},
 };
 
 const INT ResourceCount = sizeof(ResourceTable) / sizeof(ResourceTable[0]);

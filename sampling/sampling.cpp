@@ -8,7 +8,6 @@
 #define PROBE_FILE "pelmar.tmp"
 #define PROBE_STEP_MS 300
 #define TASK_SCALE 100.0
-#define LAST_DRIVE 26 // Z:
 
 // What the probe writes: 34 bytes that nothing reads.
 static const char szProbeText[] = "Pelmar Graph probe: ignore this.\r\n";
@@ -103,9 +102,10 @@ AxisValue SampleAxis(SHORT nAxis) {
     case AXIS_TASKS:
         return SampleTasks();
     default:
-        // No axis below the first; every index from 5 on is drive C: and up.
+        // No axis below the first; every index from AXIS_FIRST_DRIVE on is drive
+        // C: and up.
         if (nAxis < 0)
             return 0.0;
-        return SampleDrive((SHORT)(nAxis - AXIS_FIRST_DRIVE + 3));
+        return SampleDrive((SHORT)(nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE));
     }
 }

@@ -1,12 +1,10 @@
 // The Settings record and its profile keys in [PelmarGraph] of WIN.INI.
 #include "settings.h"
 
+#include "pelmar.h"
+
 #include <ctype.h>
 #include <stdio.h>
-
-// One wedge per drive letter from C: to Z:.
-#define MAX_DRIVE_AXES 24
-#define FIXED_AXES 5
 
 #define DEFAULT_MAXMEM 1024
 #define DEFAULT_LARGESTBLOCK 1024
@@ -16,8 +14,9 @@
 
 SETTINGS Settings;
 
-// The number of axes for a count of drives; the profile keeps the count the
-// user gave, the chart shows at most the drives that can have a letter.
+// The number of axes for a count of drives; the profile and Setup keep the
+// count the user gave, the chart shows at most the drives that can have a
+// letter.
 static WORD AxisCountFor(WORD wHardDrives) {
     if (wHardDrives > MAX_DRIVE_AXES)
         wHardDrives = MAX_DRIVE_AXES;
@@ -41,13 +40,13 @@ static BOOL KeyIs(LPCSTR lpszKey, LPCSTR lpszName) {
 
 void LoadSettings(void) {
     Settings.maxMemBytes =
-        BytesFromKilobytes(GetProfileInt(PROFILE_SECTION, "MaxMem", DEFAULT_MAXMEM));
-    Settings.sampleRate = GetProfileInt(PROFILE_SECTION, "SampleRate", DEFAULT_SAMPLERATE);
-    Settings.axisCount =
-        AxisCountFor(GetProfileInt(PROFILE_SECTION, "HardDrives", DEFAULT_HARDDRIVES));
-    Settings.maxTasks = GetProfileInt(PROFILE_SECTION, "MaxTasks", DEFAULT_MAXTASKS);
+        BytesFromKilobytes(GetProfileInt(PROFILE_SECTION, KEY_MAXMEM, DEFAULT_MAXMEM));
+    Settings.sampleRate = GetProfileInt(PROFILE_SECTION, KEY_SAMPLERATE, DEFAULT_SAMPLERATE);
+    Settings.hardDrives = GetProfileInt(PROFILE_SECTION, KEY_HARDDRIVES, DEFAULT_HARDDRIVES);
+    Settings.axisCount = AxisCountFor(Settings.hardDrives);
+    Settings.maxTasks = GetProfileInt(PROFILE_SECTION, KEY_MAXTASKS, DEFAULT_MAXTASKS);
     Settings.largestBlockBytes =
-        BytesFromKilobytes(GetProfileInt(PROFILE_SECTION, "LargestBlock", DEFAULT_LARGESTBLOCK));
+        BytesFromKilobytes(GetProfileInt(PROFILE_SECTION, KEY_LARGESTBLOCK, DEFAULT_LARGESTBLOCK));
 }
 
 void StoreSetting(LPCSTR lpszKey, WORD wValue) {
@@ -61,14 +60,15 @@ void StoreSetting(LPCSTR lpszKey, WORD wValue) {
     snprintf(szValue, sizeof(szValue), "%u", (unsigned)wValue);
     WriteProfileString(PROFILE_SECTION, lpszKey, szValue);
 
-    if (KeyIs(lpszKey, "MaxMem"))
+    if (KeyIs(lpszKey, KEY_MAXMEM))
         Settings.maxMemBytes = BytesFromKilobytes(wValue);
-    else if (KeyIs(lpszKey, "LargestBlock"))
+    else if (KeyIs(lpszKey, KEY_LARGESTBLOCK))
         Settings.largestBlockBytes = BytesFromKilobytes(wValue);
-    else if (KeyIs(lpszKey, "SampleRate"))
+    else if (KeyIs(lpszKey, KEY_SAMPLERATE))
         Settings.sampleRate = wValue;
-    else if (KeyIs(lpszKey, "HardDrives"))
+    else if (KeyIs(lpszKey, KEY_HARDDRIVES)) {
+        Settings.hardDrives = wValue;
         Settings.axisCount = AxisCountFor(wValue);
-    else if (KeyIs(lpszKey, "MaxTasks"))
+    } else if (KeyIs(lpszKey, KEY_MAXTASKS))
         Settings.maxTasks = wValue;
 }

@@ -7,13 +7,20 @@ typedef struct tagSETTINGS {
     DWORD maxMemBytes;       // free memory that counts as the reference level
     DWORD largestBlockBytes; // largest free block that counts as the reference
     WORD sampleRate;         // sample interval, ms
-    WORD axisCount;          // five fixed axes plus one per hard drive
+    WORD axisCount;          // the fixed axes plus one per drive the chart shows
     WORD maxTasks;           // task count from which headroom is measured
+    WORD hardDrives;         // the count of drives the user stored
 } SETTINGS;
 
 extern SETTINGS Settings;
 
+// The section and its keys in WIN.INI, for the settings and Setup alike.
 #define PROFILE_SECTION "PelmarGraph"
+#define KEY_MAXMEM "MaxMem"
+#define KEY_LARGESTBLOCK "LargestBlock"
+#define KEY_SAMPLERATE "SampleRate"
+#define KEY_HARDDRIVES "HardDrives"
+#define KEY_MAXTASKS "MaxTasks"
 
 // Fills Settings from the profile, with the defaults for missing keys.
 void LoadSettings(void);

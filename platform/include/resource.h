@@ -1,7 +1,9 @@
 // Resources: the dialog templates and icons a program carries with it, in the
 // form the layer reads them. The program defines the table ResourceTable (and
-// ResourceCount) once; DialogBox and LoadIcon look names up in it without
-// regard to case, as the resource compiler stores them in upper case.
+// ResourceCount) once; DialogBox looks its template up in it, and an icon
+// control (SS_ICON) its icon, names compared without regard to case, as the
+// resource compiler stores them in upper case. LoadIcon knows only the stock
+// IDI_APPLICATION.
 #pragma once
 
 #include "windows.h"

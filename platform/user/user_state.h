@@ -121,7 +121,7 @@ void windowSystemExposed(HWND hWnd);
 void minimizedPlaceChanged(HWND hWnd);
 void invalidateWindow(Window& window, bool erase);
 
-// The system menu (menu.cpp).
+// The system menu (system_menu.cpp).
 void openSystemMenu(HWND hWnd, QPoint globalPosition);
 
 } // namespace pelmar

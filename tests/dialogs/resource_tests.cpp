@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(About, TemplateItemTest, testing::Values(
     ItemRow{"a2_version", "ABOUTBOX", 1, "static", -1, "Version 1.0 beta", 2, 19, 144, 8, shown | SS_CENTER | WS_GROUP},
     ItemRow{"a3_ok", "ABOUTBOX", 2, "button", IDOK, "OK", 56, 59, 32, 14, shown | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
     ItemRow{"a4_credit", "ABOUTBOX", 3, "static", -1, "Written for Linux desktops, 2026", 0, 32, 148, 8, shown | SS_CENTER},
-    ItemRow{"a5_icon", "ABOUTBOX", 4, "static", ID_ICON, "PelmarIcon", 11, 9, 16, 16, shown | SS_ICON}),
+    ItemRow{"a5_icon", "ABOUTBOX", 4, "static", ID_ICON, ICON_PELMAR, 11, 9, 16, 16, shown | SS_ICON}),
     RowName());
 // clang-format on
 

@@ -114,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Profiles, SetupShowsTest, testing::Values(
     ShownRow{"defaults", nullptr, "1024", "1000", "1", "50", "1024"},
     ShownRow{"stored_values", fullProfile, "2048", "250", "2", "80", "512"},
     ShownRow{"no_drives", "[PelmarGraph]\nHardDrives=0\n", "1024", "1000", "0", "50", "1024"},
+    // The chart shows at most the 24 drives that have a letter; Setup shows
+    // what is stored.
+    ShownRow{"more_drives_than_letters", "[PelmarGraph]\nHardDrives=30\n", "1024", "1000", "30", "50",
+             "1024"},
     ShownRow{"above_32767", "[PelmarGraph]\nMaxMem=40000\nSampleRate=60000\n",
              "40000", "60000", "1", "50", "1024"}),
     RowName());
@@ -141,6 +145,28 @@ TEST_F(SetupTest, OkStoresEveryFieldInOrder) {
                               "HardDrives=1\n"
                               "MaxTasks=50\n");
 }
+
+struct KeptRow {
+    const char* name;
+    const char* hardDrives; // as stored, and as OK must store it again
+    WORD axisCount;         // what the chart shows
+};
+
+class SetupKeepsTest : public SetupTest, public testing::WithParamInterface<KeptRow> {};
+
+TEST_P(SetupKeepsTest, OkWithoutAnEditStoresWhatWasStored) {
+    load((std::string("[PelmarGraph]\nHardDrives=") + GetParam().hardDrives + "\n").c_str());
+    WhileOpen steps([](HWND hDlg) { press(hDlg, Qt::Key_Return); });
+    EXPECT_EQ(runSetup(), TRUE);
+    EXPECT_EQ(folder->value("HardDrives"), GetParam().hardDrives);
+    EXPECT_EQ(Settings.axisCount, GetParam().axisCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(HardDrives, SetupKeepsTest,
+                         testing::Values(KeptRow{"within_the_letters", "24", 29},
+                                         KeptRow{"more_than_the_letters", "30", 29},
+                                         KeptRow{"none", "0", 5}),
+                         RowName());
 
 TEST_F(SetupTest, EnterActivatesOk) {
     load();

@@ -124,9 +124,11 @@ TEST_F(SettingsTest, StoreKeepsTheRestOfTheProfile) {
 TEST_F(SettingsTest, StoreKeepsTheDriveCountTheUserGaveButCapsTheAxes) {
     StoreSetting("HardDrives", 30);
     EXPECT_EQ(folder.text(), "[PelmarGraph]\nHardDrives=30\n");
+    EXPECT_EQ(Settings.hardDrives, 30);
     EXPECT_EQ(Settings.axisCount, 29);
     Settings = SETTINGS{};
     LoadSettings();
+    EXPECT_EQ(Settings.hardDrives, 30);
     EXPECT_EQ(Settings.axisCount, 29);
 }
 
