@@ -290,7 +290,9 @@ public:
     }
 
     bool inTray() const { return registered_; }
-    bool deciding() const { return pending_ != nullptr; }
+    // Only the first registration keeps the other tray waiting: after a
+    // watcher that did not answer in time, the XEmbed tray serves meanwhile.
+    bool deciding() const { return pending_ != nullptr && !answeredOnce_; }
 
     void setImage(const QImage& image) {
         images_ = busImages(image);
@@ -339,6 +341,7 @@ private:
         const bool was = registered_;
         registered_ = false;
         retryDue_ = false;
+        answeredOnce_ = false;
         if (present) {
             registerWithWatcher();
         }
@@ -365,6 +368,7 @@ private:
 
     void registrationAnswered(QDBusPendingCallWatcher* finished) {
         const QDBusError error = finished->error();
+        answeredOnce_ = true;
         finished->deleteLater();
         (void)pending_.release();
         registered_ = !error.isValid();
@@ -615,6 +619,7 @@ private:
     std::unique_ptr<QDBusPendingCallWatcher> pending_;
     bool registered_ = false;
     bool retryDue_ = false;
+    bool answeredOnce_ = false;
     bool active_ = false;
     QList<BusImage> images_;
     QString toolTip_;

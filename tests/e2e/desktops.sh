@@ -13,6 +13,7 @@ declare -A case_bus=(
     [tray_double_click_restores]=1
     [sni_item_holds_chart]=1
     [sni_right_click_shows_menu]=1
+    [hung_watcher_leaves_the_xembed_tray]=1
 )
 
 # Cases on another window manager than openbox with the tests' configuration.
@@ -197,7 +198,7 @@ registered_items() {
         org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
         string:RegisteredStatusNotifierItems 2>/dev/null | awk -F'"' '/string "/ {print $2}'
 }
-item_registered() { [ -n "$(registered_items)" ]; }
+watcher_has_item() { [ -n "$(registered_items)" ]; }
 
 # The item's IconPixmap (its first image) as a PPM file $1.
 item_icon_ppm() {
@@ -227,7 +228,7 @@ case_sni_item_holds_chart() {
     seed_task_profile
     start_xfce4_panel
     start_program
-    e2e_wait_until "$e2e_step_wait" item_registered || e2e_fail "no item registered with the watcher"
+    e2e_wait_until "$e2e_step_wait" watcher_has_item || e2e_fail "no item registered with the watcher"
     e2e_wait_until "$e2e_step_wait" item_shows_chart || e2e_fail "the item's IconPixmap does not hold the chart"
     [ "$(e2e_image_size "$e2e_dir/shots/item.ppm")" = "32 32" ] ||
         e2e_fail "the item's icon is $(e2e_image_size "$e2e_dir/shots/item.ppm"), not 32 x 32"
@@ -252,7 +253,7 @@ case_sni_right_click_shows_menu() {
     seed_fast_profile
     start_xfce4_panel
     start_program
-    e2e_wait_until "$e2e_step_wait" item_registered || e2e_fail "no item registered with the watcher"
+    e2e_wait_until "$e2e_step_wait" watcher_has_item || e2e_fail "no item registered with the watcher"
     local at
     e2e_wait_until "$e2e_step_wait" item_on_panel >/dev/null || e2e_fail "the panel does not show the chart"
     at=$(item_on_panel)
@@ -268,6 +269,31 @@ case_sni_right_click_shows_menu() {
     # A left click on the minimized item restores the window.
     xdotool mousemove ${at% *} ${at#* } click 1
     e2e_wait_until "$e2e_step_wait" e2e_is_normal "$win" || e2e_fail "activating the item did not restore the window"
+}
+
+# A watcher that takes every call and answers none: the program waits on none
+# of them. It asks again after each call timed out, and meanwhile the XEmbed
+# tray shows the icon and the menu opens from it.
+registration_calls() { grep -c '^RegisterStatusNotifierItem$' "$e2e_dir/logs/silent-watcher" 2>/dev/null; }
+asked_again() { (($(registration_calls) >= 2)); }
+
+case_hung_watcher_leaves_the_xembed_tray() {
+    local watcher=${E2E_SILENT_WATCHER:-$(dirname "$PELMAR")/tests/e2e/silent_watcher}
+    [ -x "$watcher" ] || e2e_fail "no silent watcher at $watcher"
+    "$watcher" >"$e2e_dir/logs/silent-watcher" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until "$e2e_step_wait" watcher_running || e2e_fail "the silent watcher is not on the bus"
+    seed_fast_profile
+    start_tint2
+    start_program
+    wait_docked "while the watcher does not answer"
+    e2e_wait_until "$e2e_step_wait" asked_again ||
+        e2e_fail "the program did not ask the watcher again ($(registration_calls) calls)"
+    xdotool mousemove --window "$tray_icon" 16 16 click 1
+    wait_popup_menu
+    e2e_keys Escape
+    wait_no_popup_menu
+    process_running "$pid"
 }
 
 # ---------------------------------------------------------------------------
