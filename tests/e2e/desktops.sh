@@ -397,16 +397,20 @@ outline_width_at_column() {
                         END { print n + 0 }'
 }
 
-# The thinnest the outline is at the top, over the columns $2...: a wedge
-# that reaches the outline thickens it where it does, so the least of several
-# columns is the outline's own width.
+# The thinnest the outline is, over the columns $2... at the top of picture
+# $1 and the same places on its other three sides: a wedge that reaches the
+# outline thickens it where it does, so the least of all is the outline's own
+# width. A picture with doubled pixels is 2 or more everywhere.
 thinnest_outline() {
-    local file=$1 column width least=""
+    local file=$1 turned="$e2e_dir/shots/turned.png" angle column width least=""
     shift
-    for column in "$@"; do
-        width=$(outline_width_at_column "$file" "$column")
-        ((width > 0)) || continue
-        if [ -z "$least" ] || ((width < least)); then least=$width; fi
+    for angle in 0 90 180 270; do
+        convert "$file" -rotate "$angle" "$turned"
+        for column in "$@"; do
+            width=$(outline_width_at_column "$turned" "$column")
+            ((width > 0)) || continue
+            if [ -z "$least" ] || ((width < least)); then least=$width; fi
+        done
     done
     echo "${least:-0}"
 }
@@ -421,7 +425,7 @@ case_scaled_icon() {
     [ "$(e2e_image_size "$icon")" = "64 64" ] || e2e_fail "the icon is $(e2e_image_size "$icon"), not 64 x 64"
     shows_chart_colours "$icon" || e2e_fail "the 64 x 64 icon does not hold the chart"
     local thinnest
-    thinnest=$(thinnest_outline "$icon" 22 27 32 37 42)
+    thinnest=$(thinnest_outline "$icon" 29 30 31 32 33 34)
     [ "$thinnest" = 1 ] || e2e_fail "the outline is $thinnest pixels wide at the top, not one"
     pixel_doubled "$icon" && e2e_fail "the 64 x 64 icon is a 32 x 32 one with its pixels doubled"
     return 0
@@ -439,7 +443,7 @@ case_scaled_window() {
     local shot="$e2e_dir/shots/window.png"
     pixel_doubled "$shot" && e2e_fail "the chart is drawn at 400 x 300 and its pixels doubled"
     local thinnest
-    thinnest=$(thinnest_outline "$shot" 300 350 400 450 500)
+    thinnest=$(thinnest_outline "$shot" 380 390 400 410 420)
     [ "$thinnest" = 1 ] || e2e_fail "the outline is $thinnest pixels wide at the top, not one"
     process_running "$pid"
 }
