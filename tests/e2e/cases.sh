@@ -156,12 +156,19 @@ case_starts_minimized() {
     process_running "$pid"
 }
 
+# The window's icon, once it was drawn: until the first tick the icon is the
+# white of a freshly erased client area.
+icon_drawn() {
+    e2e_icon_ppm "$win" "$1" || return 1
+    (($(e2e_colour_count "$1" '#000000') > 0))
+}
+
 case_icon_holds_chart() {
     seed_fast_profile
     start_program
     e2e_wait_until "$e2e_step_wait" has_icon "$win" || e2e_fail "no window icon"
     local icon="$e2e_dir/shots/icon.ppm" white black green yellow red
-    e2e_icon_ppm "$win" "$icon"
+    e2e_wait_until "$e2e_step_wait" icon_drawn "$icon" || e2e_fail "the icon was never drawn"
     [ "$(e2e_image_size "$icon")" = "32 32" ] || e2e_fail "the icon is $(e2e_image_size "$icon"), not 32 x 32"
     read -r white black green yellow red <<<"$(e2e_chart_colours "$icon")"
     e2e_note "icon colours: white $white black $black green $green yellow $yellow red $red"
