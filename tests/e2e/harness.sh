@@ -66,9 +66,15 @@ e2e_end_process() {
     wait "$pid" 2>/dev/null || true
 }
 
+# Commands a case adds to run first at the cleanup (an unmount, say).
+e2e_cleanup_commands=()
+
 e2e_cleanup() {
-    local status=$? pid
+    local status=$? pid command
     trap - EXIT INT TERM
+    for command in "${e2e_cleanup_commands[@]}"; do
+        eval "$command" || true
+    done
     for pid in "${e2e_pids[@]}"; do
         e2e_end_process "$pid"
     done

@@ -15,6 +15,7 @@ source "$here/readout_cases.sh"
 source "$here/wayland.sh"
 source "$here/ending_cases.sh"
 source "$here/desktops.sh"
+source "$here/waiting_cases.sh"
 PELMAR=$(realpath "$2")
 [ -x "$PELMAR" ] || e2e_fail "no program at $2"
 declare -F "case_$1" >/dev/null || e2e_fail "no case $1"

@@ -1,12 +1,14 @@
 // A FUSE file system with nothing in it whose statfs takes its time: the
 // first statfs sleeps DELAY_MS milliseconds, the later ones answer at once.
-// Runs in the foreground until it is unmounted.
+// Runs in the foreground until it is unmounted; other requests are answered
+// meanwhile, each on a thread of its own.
 //
 //   slow_statfs_fs MOUNTPOINT DELAY_MS
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,7 @@
 namespace {
 
 long delayMs = 0;
-int statfsCalls = 0;
+std::atomic<int> statfsCalls = 0;
 
 int getAttr(const char* path, struct stat* st, struct fuse_file_info* fi) {
     (void)fi;
@@ -61,8 +63,7 @@ int main(int argc, char** argv) {
     }
     delayMs = std::strtol(argv[2], nullptr, 10);
     std::string foreground = "-f";
-    std::string singleThreaded = "-s";
-    char* args[] = {argv[0], foreground.data(), singleThreaded.data(), argv[1], nullptr};
+    char* args[] = {argv[0], foreground.data(), argv[1], nullptr};
     const fuse_operations operations = makeOperations();
-    return fuse_main(4, args, &operations, nullptr);
+    return fuse_main(3, args, &operations, nullptr);
 }
