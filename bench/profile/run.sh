@@ -4,8 +4,8 @@
 # file) and its peak resident memory (VmHWM) at that moment:
 #   bash bench/profile/run.sh [SIZE_MB [BUILD...]]
 # SIZE_MB defaults to 80; each BUILD folder (default build) holds a pelmar.
-# The builds run in turn, five times each, side by side in one run; the
-# medians are printed. The profile is other programs' sections of short
+# The builds run in turn, RUNS times each (default 5), side by side in one
+# run; the medians are printed. The profile is other programs' sections of short
 # lines with [PelmarGraph] last, last changed an hour ago.
 set -euo pipefail
 size_mb=${1:-80}
@@ -44,13 +44,14 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 one_run() {
     local program=$1 stamp="$dir/first-tick" started peak
     rm -f "$stamp"
-    inotifywait -m -q -e create --format %f "$dir/work" 2>/dev/null |
-        { read -r _; echo "$EPOCHREALTIME" >"$stamp"; } &
+    # Ends by itself at the first creation: the first tick.
+    { inotifywait -q -e create --format %f "$dir/work" >/dev/null 2>&1 &&
+        echo "$EPOCHREALTIME" >"$stamp"; } &
     local watcher=$!
     sleep 0.2
     started=$EPOCHREALTIME
-    HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" QT_QPA_PLATFORM=offscreen \
-        "$program" >"$dir/log" 2>&1 &
+    (cd "$dir/work" && HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" \
+        QT_QPA_PLATFORM=offscreen exec "$program") >"$dir/log" 2>&1 &
     pid=$!
     until [ -s "$stamp" ]; do
         kill -0 "$pid" 2>/dev/null || { echo "the program ended: $(cat "$dir/log")" >&2; exit 1; }
@@ -69,7 +70,7 @@ one_run() {
 for build in "${builds[@]}"; do
     : >"$dir/results-${build//\//_}"
 done
-for run in 1 2 3 4 5; do
+for ((run = 1; run <= ${RUNS:-5}; run++)); do
     for build in "${builds[@]}"; do
         one_run "$(realpath "$build")/pelmar" >>"$dir/results-${build//\//_}"
     done
