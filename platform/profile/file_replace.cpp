@@ -266,22 +266,38 @@ void setLockWaiter(LockWaiter waiter) {
     lockWaiter = std::move(waiter);
 }
 
-std::optional<FileLock> FileLock::acquire(const fs::path& lockFile,
-                                          std::chrono::milliseconds patience, std::error_code& ec) {
-    // O_NONBLOCK: a FIFO in the lock file's place must not hang the writer.
-    UniqueFd fd(::open(lockFile.c_str(),
-                       O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+namespace {
+
+// Opens path without blocking (a FIFO in a file's place must not hang the
+// caller) and keeps it only when it is a regular file, whose status it fills
+// in; otherwise ec says why (a directory is_a_directory, anything else that
+// is not a regular file invalid_argument) and the result is closed.
+UniqueFd openRegularFile(const fs::path& path, int flags, mode_t mode, struct stat& status,
+                         std::error_code& ec) {
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode));
     if (!fd) {
         ec = lastError();
-        return std::nullopt;
+        return {};
     }
-    struct stat status {};
     if (::fstat(fd.get(), &status) != 0) {
         ec = lastError();
-        return std::nullopt;
+        return {};
     }
     if (!S_ISREG(status.st_mode)) {
-        ec = std::make_error_code(std::errc::invalid_argument);
+        ec = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory
+                                                          : std::errc::invalid_argument);
+        return {};
+    }
+    return fd;
+}
+
+} // namespace
+
+std::optional<FileLock> FileLock::acquire(const fs::path& lockFile,
+                                          std::chrono::milliseconds patience, std::error_code& ec) {
+    struct stat status {};
+    UniqueFd fd = openRegularFile(lockFile, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600, status, ec);
+    if (!fd) {
         return std::nullopt;
     }
     int result = 0;
@@ -349,20 +365,9 @@ void removeStaleTemporaries(const fs::path& target) {
 }
 
 std::optional<ExistingFile> readExistingFile(const fs::path& file, std::error_code& ec) {
-    // O_NONBLOCK: a FIFO in the file's place must not hang the reader.
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd) {
-        ec = lastError();
-        return std::nullopt;
-    }
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        ec = lastError();
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ec = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory
-                                                          : std::errc::invalid_argument);
+    UniqueFd fd = openRegularFile(file, O_RDONLY, 0, status, ec);
+    if (!fd) {
         return std::nullopt;
     }
     ExistingFile existing;

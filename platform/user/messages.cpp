@@ -244,16 +244,24 @@ LRESULT sendToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return procedure(hWnd, message, wParam, lParam);
 }
 
-bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (hWnd != nullptr && findWindow(hWnd) == nullptr) {
-        return false;
-    }
+namespace {
+
+MSG postedMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{};
     msg.hwnd = hWnd;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    userState().posted.post(stamped(msg));
+    return stamped(msg);
+}
+
+} // namespace
+
+bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hWnd != nullptr && findWindow(hWnd) == nullptr) {
+        return false;
+    }
+    userState().posted.post(postedMessage(hWnd, message, wParam, lParam));
     return true;
 }
 
@@ -261,12 +269,7 @@ bool postLatestToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (findWindow(hWnd) == nullptr) {
         return false;
     }
-    MSG msg{};
-    msg.hwnd = hWnd;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    userState().posted.postLatest(stamped(msg));
+    userState().posted.postLatest(postedMessage(hWnd, message, wParam, lParam));
     return true;
 }
 
