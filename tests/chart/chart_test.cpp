@@ -299,6 +299,8 @@ TEST_F(DrawChartTest, WithoutAClientAreaDrawsNothingAndLeaksNothing) {
     scriptAxes(alternatingSix);
     DrawChart(window);                        // no surface: GetDC fails
     EXPECT_EQ(fake->createdFiles.size(), 1u); // it still sampled
+    EXPECT_EQ(findSurface(window), nullptr) << "no client area was made to draw on";
+    EXPECT_EQ(liveGdiObjects(), before) << "every object it made is released";
 }
 
 TEST_F(DrawChartTest, AnEmptyClientAreaIsHarmless) {

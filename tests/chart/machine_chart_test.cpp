@@ -6,6 +6,7 @@
 #include "pelmar.h"
 #include "settings.h"
 #include "surface.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         previousDir = QDir::currentPath();
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        previousConfig = config ? std::optional<std::string>(config) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", home.path().toLocal8Bit().constData(), 1);
         ASSERT_TRUE(QDir::setCurrent(home.path()));
         pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
 
@@ -54,17 +52,12 @@ protected:
         DeleteObject(yellowBrush);
         pelmar::installReadings(nullptr);
         QDir::setCurrent(previousDir);
-        if (previousConfig) {
-            setenv("XDG_CONFIG_HOME", previousConfig->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
     }
 
     const HWND window = reinterpret_cast<HWND>(std::uintptr_t{0x3ACE});
     QTemporaryDir home;
+    pelmar::testing::ScopedEnv configHome{"XDG_CONFIG_HOME", home.path().toStdString()};
     QString previousDir;
-    std::optional<std::string> previousConfig;
 };
 
 TEST_P(MachineChartTest, WritesThePicture) {

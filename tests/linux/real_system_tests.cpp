@@ -32,29 +32,19 @@ protected:
     void SetUp() override {
         pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
         ASSERT_FALSE(folder.path().empty());
-        const char* configHome = std::getenv("XDG_CONFIG_HOME");
-        if (configHome != nullptr)
-            savedConfigHome = configHome;
-        setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
         savedDirectory = fs::current_path();
         fs::create_directories(workDirectory());
         fs::current_path(workDirectory());
     }
 
-    void TearDown() override {
-        fs::current_path(savedDirectory);
-        if (savedConfigHome)
-            setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { fs::current_path(savedDirectory); }
 
     fs::path workDirectory() const { return folder.path() / "work"; }
     void writeSystemIni(const std::string& text) const { folder.write("pelmar/SYSTEM.INI", text); }
 
     TempFolder folder;
+    pelmar::testing::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path().string()};
     fs::path savedDirectory;
-    std::optional<std::string> savedConfigHome;
 };
 
 TEST_F(RealSystemTest, MemoryAndTasksArePlausible) {
