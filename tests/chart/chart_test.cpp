@@ -1,11 +1,14 @@
 // DrawChart on the fake readings: what it paints into the window, and that
 // it gives back everything it made.
 #include "chart_fixture.h"
+#include "test_rows.h"
 
 #include <string>
 
 namespace pelmar::test {
 namespace {
+
+using pelmar::testing::PrintTo;
 
 // Degrees counter-clockwise from 3 o'clock of a direction given counter-
 // clockwise from straight down.
@@ -50,8 +53,6 @@ struct SectorCase {
     std::vector<double> values;
     std::vector<double> boundaries; // degrees counter-clockwise from 3 o'clock
     double fraction;                // how far out from the centre to look
-
-    friend void PrintTo(const SectorCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SectorTest : public ChartTest, public ::testing::WithParamInterface<SectorCase> {};
@@ -214,8 +215,6 @@ struct AgreementCase {
     std::string name;
     int width, height;
     std::size_t axes;
-
-    friend void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PointerAgreementTest : public ChartTest,

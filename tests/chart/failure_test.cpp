@@ -2,6 +2,7 @@
 // memory DC or the bitmap cannot be had. The tick is not drawn, and nothing
 // is left behind.
 #include "chart_fixture.h"
+#include "test_rows.h"
 
 #include <new>
 #include <string>
@@ -27,6 +28,8 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 
 namespace pelmar::test {
 namespace {
+
+using pelmar::testing::PrintTo;
 
 class ChartFailureTest : public ChartTest {
 protected:
@@ -68,8 +71,6 @@ TEST_F(ChartFailureTest, WithoutTheValueArrayNothingIsSampledOrDrawn) {
 struct AllocationCase {
     std::string name;
     int succeeding; // allocations that succeed before the failing one
-
-    friend void PrintTo(const AllocationCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GdiFailureTest : public ChartFailureTest,

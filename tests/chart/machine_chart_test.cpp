@@ -7,6 +7,7 @@
 #include "settings.h"
 #include "surface.h"
 #include "temp_folder.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,11 @@
 
 namespace {
 
+using pelmar::testing::PrintTo;
+
 struct SizeCase {
     std::string name;
     int size;
-
-    friend void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 // Runs in a temporary folder with a profile of its own, so that the probe

@@ -1,10 +1,13 @@
 // PatBlt and BitBlt: raster operations, clipping, and the window's update.
 #include "gdi_fixture.h"
+#include "test_rows.h"
 
 #include <string>
 
 namespace pelmar::test {
 namespace {
+
+using pelmar::testing::PrintTo;
 
 constexpr COLORREF white = RGB(255, 255, 255);
 constexpr COLORREF black = RGB(0, 0, 0);
@@ -18,8 +21,6 @@ struct RopCase {
     std::string name;
     DWORD rop;
     COLORREF expected;
-
-    friend void PrintTo(const RopCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PatBltRopTest : public GdiTest, public ::testing::WithParamInterface<RopCase> {};

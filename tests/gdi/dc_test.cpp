@@ -1,12 +1,15 @@
 // Device contexts and objects: defaults, SelectObject, deletion rules, bad
 // handles and the object counts.
 #include "gdi_fixture.h"
+#include "test_rows.h"
 
 #include <functional>
 #include <string>
 
 namespace pelmar::test {
 namespace {
+
+using pelmar::testing::PrintTo;
 
 constexpr COLORREF white = RGB(255, 255, 255);
 constexpr COLORREF black = RGB(0, 0, 0);
@@ -337,8 +340,6 @@ TEST_F(DcTest, CancellingInjectedFailures) {
 struct BadHandleCase {
     std::string name;
     std::function<bool()> rejected;
-
-    friend void PrintTo(const BadHandleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BadHandleTest : public GdiTest, public ::testing::WithParamInterface<BadHandleCase> {};

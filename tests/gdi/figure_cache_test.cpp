@@ -3,6 +3,7 @@
 // box, points, the pen's width or the want of a pen) makes paths of its own.
 #include "gdi_fixture.h"
 #include "shapes.h"
+#include "test_rows.h"
 
 #include <QImage>
 #include <string>
@@ -10,6 +11,8 @@
 
 namespace pelmar::test {
 namespace {
+
+using pelmar::testing::PrintTo;
 
 using gdi::FigureCache;
 using gdi::FigureKey;
@@ -47,8 +50,6 @@ TEST(FigureCache, AFigureAskedForAgainIsNotMadeAgain) {
 struct KeyRow {
     std::string name;
     FigureKey other;
-
-    friend void PrintTo(const KeyRow& row, std::ostream* out) { *out << row.name; }
 };
 
 class FigureKeyTest : public ::testing::TestWithParam<KeyRow> {};

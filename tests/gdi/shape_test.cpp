@@ -3,6 +3,7 @@
 // the screen between the rays through its two points, whatever the box.
 #include "gdi_fixture.h"
 #include "shapes.h"
+#include "test_rows.h"
 
 #include <QRect>
 #include <cmath>
@@ -11,6 +12,8 @@
 
 namespace pelmar::test {
 namespace {
+
+using pelmar::testing::PrintTo;
 
 constexpr COLORREF white = RGB(255, 255, 255);
 constexpr COLORREF black = RGB(0, 0, 0);
@@ -66,8 +69,6 @@ protected:
 struct BoxCase {
     std::string name;
     int left, top, right, bottom;
-
-    friend void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EllipseBoxTest : public ShapeTest, public ::testing::WithParamInterface<BoxCase> {};
@@ -151,8 +152,6 @@ TEST_F(ShapeTest, WidePenOutlinesAThickerRing) {
 struct EmptyBoxCase {
     std::string name;
     int left, top, right, bottom;
-
-    friend void PrintTo(const EmptyBoxCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EmptyBoxTest : public ShapeTest, public ::testing::WithParamInterface<EmptyBoxCase> {};
@@ -188,8 +187,6 @@ struct PieCase {
     int left, top, right, bottom;
     double startDegrees;
     double endDegrees;
-
-    friend void PrintTo(const PieCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PieDirectionTest : public ShapeTest, public ::testing::WithParamInterface<PieCase> {
@@ -298,8 +295,6 @@ struct ArcCase {
     gdi::Box box;
     bool outlined;
     QPoint through;
-
-    friend void PrintTo(const ArcCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PieArcTest : public ::testing::TestWithParam<ArcCase> {};
