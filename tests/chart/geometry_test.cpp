@@ -1,6 +1,7 @@
 // The wedge geometry and the choice of brush, without drawing.
 #include "chart.h"
 #include "geometry.h"
+#include "test_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -30,8 +34,6 @@ struct BrushCase {
     std::string name;
     AxisValue value;
     HBRUSH* expected;
-
-    friend void PrintTo(const BrushCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WedgeBrushTest : public ::testing::TestWithParam<BrushCase> {
@@ -61,15 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BrushCase{"Zero", 0.0, &redBrush}, BrushCase{"Negative", -0.5, &redBrush},
                       BrushCase{"NegativeInfinite", -infinity, &redBrush},
                       BrushCase{"NotANumber", nan, &redBrush}),
-    [](const ::testing::TestParamInfo<BrushCase>& info) { return info.param.name; });
+    RowName());
 
 struct BoxCase {
     std::string name;
     AxisValue value;
     INT width, height;
     RECT expected;
-
-    friend void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WedgeBoxTest : public ::testing::TestWithParam<BoxCase> {};
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"NotANumberIsEmpty", nan, 32, 32, {16, 16, 16, 16}},
         BoxCase{"LargeAreaStaysInRange", 2.0, 16000, 16000, {-8000, -8000, 24000, 24000}},
         BoxCase{"BeyondTheRangeStopsAtItsEnd", 2.0, 30000, 30000, {-15000, -15000, 32767, 32767}}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+    RowName());
 
 TEST(GeometryValue, HoldsTheValueWithinZeroAndTwo) {
     EXPECT_EQ(GeometryValue(0.3), 0.3);
@@ -156,8 +156,6 @@ struct SizeCase {
     std::string name;
     WORD axes;
     INT width, height;
-
-    friend void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WedgeTilingTest : public ::testing::TestWithParam<SizeCase> {};
@@ -207,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"SixOn400", 6, 400, 400}, SizeCase{"FiveWide", 5, 400, 200},
                       SizeCase{"SixTall", 6, 150, 300}, SizeCase{"AllDrives", 29, 400, 400},
                       SizeCase{"OddSize", 7, 33, 31}),
-    [](const ::testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+    RowName());
 
 // The screen angle of boundary i, counter-clockwise from straight down, in
 // degrees, from the centre (W / 2, H / 2) to its point.
@@ -276,8 +274,6 @@ struct HitCase {
     WORD axes;
     INT width, height;
     std::vector<double> boundaries; // degrees counter-clockwise from straight down
-
-    friend void PrintTo(const HitCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AxisAtPointTest : public ::testing::TestWithParam<HitCase> {};
@@ -341,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"SixOnWide", 6, 600, 300, byFormula(6, 600, 300)},
         HitCase{"EightOnWide", 8, 640, 200, byFormula(8, 640, 200)},
         HitCase{"FiveOnTall", 5, 240, 480, byFormula(5, 240, 480)}),
-    [](const ::testing::TestParamInfo<HitCase>& info) { return info.param.name; });
+    RowName());
 
 TEST(AxisAtPoint, OneAxisHoldsTheWholeOutline) {
     for (double fromDown = 0.0; fromDown < 360.0; fromDown += 45.0) {

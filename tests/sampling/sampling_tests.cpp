@@ -254,7 +254,7 @@ TEST_F(SamplingTest, NegativeIndexIsZeroAndReadsNothing) {
 // --- Every value the chart can be given is a number -----------------------
 
 TEST_F(SamplingTest, ZeroReferencesAndZeroReadingsGiveFiniteValues) {
-    Settings = SETTINGS{0, 0, 0, 6, 0};
+    Settings = SETTINGS{0, 0, 0, 6, 0, 1};
     fake->availableMemory = 0;
     fake->largestBlock = 0;
     fake->tasks = 0;

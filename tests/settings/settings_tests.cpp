@@ -46,7 +46,7 @@ TEST_F(SettingsTest, OtherSectionsDoNotCount) {
 struct LoadRow {
     const char* name;
     const char* profile;
-    SETTINGS expected; // maxMem, largestBlock, sampleRate, axisCount, maxTasks
+    SETTINGS expected; // maxMem, largestBlock, sampleRate, axisCount, maxTasks, hardDrives
 };
 
 class LoadTest : public SettingsTest, public testing::WithParamInterface<LoadRow> {};
@@ -60,6 +60,7 @@ TEST_P(LoadTest, FillsTheRecordInWorkingUnits) {
     EXPECT_EQ(Settings.sampleRate, expected.sampleRate);
     EXPECT_EQ(Settings.axisCount, expected.axisCount);
     EXPECT_EQ(Settings.maxTasks, expected.maxTasks);
+    EXPECT_EQ(Settings.hardDrives, expected.hardDrives);
 }
 
 constexpr DWORD kDefaultBytes = 1048576;
@@ -67,34 +68,35 @@ constexpr DWORD kDefaultBytes = 1048576;
 INSTANTIATE_TEST_SUITE_P(
     Keys, LoadTest,
     testing::Values(
-        LoadRow{"MaxMem4096", "MaxMem=4096", {4194304, kDefaultBytes, 1000, 6, 50}},
-        LoadRow{"MaxMemZero", "MaxMem=0", {0, kDefaultBytes, 1000, 6, 50}},
+        LoadRow{"MaxMem4096", "MaxMem=4096", {4194304, kDefaultBytes, 1000, 6, 50, 1}},
+        LoadRow{"MaxMemZero", "MaxMem=0", {0, kDefaultBytes, 1000, 6, 50, 1}},
+        LoadRow{"MaxMemAbove32767IsUnsigned",
+                "MaxMem=40000",
+                {40960000, kDefaultBytes, 1000, 6, 50, 1}},
+        LoadRow{"LargestBlock512", "LargestBlock=512", {kDefaultBytes, 524288, 1000, 6, 50, 1}},
         LoadRow{
-            "MaxMemAbove32767IsUnsigned", "MaxMem=40000", {40960000, kDefaultBytes, 1000, 6, 50}},
-        LoadRow{"LargestBlock512", "LargestBlock=512", {kDefaultBytes, 524288, 1000, 6, 50}},
-        LoadRow{
-            "LargestBlockLargest", "LargestBlock=65535", {kDefaultBytes, 67107840, 1000, 6, 50}},
-        LoadRow{"SampleRate250", "SampleRate=250", {kDefaultBytes, kDefaultBytes, 250, 6, 50}},
+            "LargestBlockLargest", "LargestBlock=65535", {kDefaultBytes, 67107840, 1000, 6, 50, 1}},
+        LoadRow{"SampleRate250", "SampleRate=250", {kDefaultBytes, kDefaultBytes, 250, 6, 50, 1}},
         LoadRow{"SampleRateAbove32767IsUnsigned",
                 "SampleRate=50000",
-                {kDefaultBytes, kDefaultBytes, 50000, 6, 50}},
+                {kDefaultBytes, kDefaultBytes, 50000, 6, 50, 1}},
         LoadRow{"HardDrivesZeroGivesFiveAxes",
                 "HardDrives=0",
-                {kDefaultBytes, kDefaultBytes, 1000, 5, 50}},
-        LoadRow{"HardDrivesThree", "HardDrives=3", {kDefaultBytes, kDefaultBytes, 1000, 8, 50}},
+                {kDefaultBytes, kDefaultBytes, 1000, 5, 50, 0}},
+        LoadRow{"HardDrivesThree", "HardDrives=3", {kDefaultBytes, kDefaultBytes, 1000, 8, 50, 3}},
         LoadRow{"HardDrivesTwentyFourIsCToZ",
                 "HardDrives=24",
-                {kDefaultBytes, kDefaultBytes, 1000, 29, 50}},
+                {kDefaultBytes, kDefaultBytes, 1000, 29, 50, 24}},
         LoadRow{"HardDrivesBeyondZAreCapped",
                 "HardDrives=25",
-                {kDefaultBytes, kDefaultBytes, 1000, 29, 50}},
+                {kDefaultBytes, kDefaultBytes, 1000, 29, 50, 25}},
         LoadRow{"HardDrivesLargestAreCapped",
                 "HardDrives=65535",
-                {kDefaultBytes, kDefaultBytes, 1000, 29, 50}},
-        LoadRow{"MaxTasks10", "MaxTasks=10", {kDefaultBytes, kDefaultBytes, 1000, 6, 10}},
+                {kDefaultBytes, kDefaultBytes, 1000, 29, 50, 65535}},
+        LoadRow{"MaxTasks10", "MaxTasks=10", {kDefaultBytes, kDefaultBytes, 1000, 6, 10, 1}},
         LoadRow{
-            "MaxTasksLargest", "MaxTasks=65535", {kDefaultBytes, kDefaultBytes, 1000, 6, 65535}},
-        LoadRow{"KeyNamesIgnoreCase", "maxmem=2", {2048, kDefaultBytes, 1000, 6, 50}}),
+            "MaxTasksLargest", "MaxTasks=65535", {kDefaultBytes, kDefaultBytes, 1000, 6, 65535, 1}},
+        LoadRow{"KeyNamesIgnoreCase", "maxmem=2", {2048, kDefaultBytes, 1000, 6, 50, 1}}),
     RowName());
 
 // --- Storing --------------------------------------------------------------
