@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what the monitor needs, builds the program alone and starts it as
 # the calling user. Run through sudo, it installs the packages as root, then
-# builds and starts the monitor as the user who called sudo; run as root
-# itself, it builds the program but does not start it.
+# builds and starts the monitor as the user who called sudo; run from a root
+# login itself, it says that the monitor is better run as a user of its own
+# and starts it all the same, since root is then the desktop's user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh run
@@ -18,10 +19,8 @@ if [ "$(id -u)" -eq 0 ]; then
     fi
     exec runuser -u "$SUDO_USER" -- bash scripts/run.sh
   fi
-  bash scripts/build.sh build -DBUILD_TESTING=OFF -- --target pelmar
-  echo "run.sh: built build/pelmar, but the monitor should not run as root;" \
-    "start it as your own user: build/pelmar" >&2
-  exit 1
+  echo "run.sh: starting the monitor as root; it needs no privileges," \
+    "so start it as your own user where you have one: build/pelmar" >&2
 fi
 
 bash scripts/build.sh build -DBUILD_TESTING=OFF -- --target pelmar
