@@ -299,19 +299,24 @@ case_wayland_tray_holds_chart() {
 # it gives the program back the session user's own uid, which the session
 # bus checks.
 wl_start_program_on_small_drive() {
-    local drive=$1 uid gid
+    local drive=$1 uid gid program=$PELMAR
     mkdir -p "$drive"
     printf '[drives]\nC=%s\n' "$drive" >"$XDG_CONFIG_HOME/pelmar/SYSTEM.INI"
     if ((${#wl_user[@]})); then
         chown -R nobody:nogroup "$XDG_CONFIG_HOME" "$drive"
         uid=$(id -u nobody) gid=$(id -g nobody)
+        # Inside the user namespaces root's folders are another user's: a
+        # build in a folder only root may enter (a temporary clone) could
+        # not be started from there, so the program starts from a copy.
+        program=$e2e_dir/pelmar
+        install -o nobody -g nogroup -m 0755 "$PELMAR" "$program"
     else
         uid=$(id -u) gid=$(id -g)
     fi
     e2e_instances=$((e2e_instances + 1))
     "${wl_user[@]}" unshare --user --map-root-user --mount --propagation private sh -c \
         'mount -t tmpfs -o size=4m pelmar-e2e "$1" && exec unshare --user --map-user="$3" --map-group="$4" "$2"' \
-        sh "$drive" "$PELMAR" "$uid" "$gid" >"$e2e_dir/logs/pelmar-$e2e_instances" 2>&1 &
+        sh "$drive" "$program" "$uid" "$gid" >"$e2e_dir/logs/pelmar-$e2e_instances" 2>&1 &
     pid=$!
     e2e_pids+=("$pid")
 }
