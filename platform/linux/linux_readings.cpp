@@ -70,8 +70,14 @@ public:
     std::vector<std::string> driveDirectories() override { return defaultDirectories(); }
 
     std::optional<DiskSpace> diskSpace(const std::string& directory) override {
-        // Off this thread, with a deadline: a drive that does not answer
-        // reads as failed.
+        // A local disk's or memory's file system answers at once, here;
+        // handing it to a worker would cost a wake-up of both threads every
+        // tick. Anything else is asked off this thread, with a deadline: a
+        // drive that does not answer reads as failed.
+        defaultDirectories(); // the mount table as it is now
+        if (answersWithoutWaiting(mounts_, directory)) {
+            return options_.driveSpace(directory);
+        }
         return driveSpace_.space(directory);
     }
 
@@ -144,7 +150,8 @@ private:
     const std::vector<std::string>& defaultDirectories() {
         if (mountWatch_.needsReading(mountsPath_)) {
             mountWatch_.read(text_);
-            mountDirectories_ = defaultDriveDirectories(parseMounts(text_), isDirectory);
+            mounts_ = parseMounts(text_);
+            mountDirectories_ = defaultDriveDirectories(mounts_, isDirectory);
         }
         return mountDirectories_;
     }
@@ -157,6 +164,7 @@ private:
     std::string text_; // the buffer every text is read into
     std::optional<MemoryReading> lastMemory_;
     MountTableWatch mountWatch_;
+    std::vector<MountEntry> mounts_;
     std::vector<std::string> mountDirectories_;
     DriveSpace driveSpace_;
 };

@@ -32,11 +32,14 @@ struct LinuxOptions {
     // changed; one whose last change is more recent than this is read every
     // time, since its timestamps could still hide an edit.
     std::chrono::seconds fileSettleTime{3};
-    // How long a drive's free space is waited for; a drive that has not
-    // answered by then reads as failed, and is not asked again until its
-    // question returns.
+    // How long the free space of a drive that is not a local disk's (see
+    // answersWithoutWaiting) is waited for; a drive that has not answered by
+    // then reads as failed, and is not asked again until its question
+    // returns.
     std::chrono::milliseconds driveDeadline{200};
-    // The question put to a drive's directory; tests give one that hangs.
+    // The question put to a drive's directory: on the calling thread for a
+    // local disk, on a worker thread of the drive's own otherwise; tests
+    // give one that hangs.
     std::function<std::optional<SpaceAnswer>(const std::string& directory)> driveSpace = statvfsOf;
 };
 
@@ -73,11 +76,21 @@ std::optional<unsigned> namespacePidCount(std::string_view status);
 struct MountEntry {
     std::string source;
     std::string target;
+    std::string type; // the file system's kind: ext4, nfs4, fuse.sshfs, ...
 };
 
 // The entries of a /proc/self/mounts text, with the octal escapes of the
 // fields (\040 for a blank and so on) decoded.
 std::vector<MountEntry> parseMounts(std::string_view mounts);
+
+// Whether statvfs of directory can be asked on the calling thread: the
+// directory is a mount point of the table (an absolute path in the table's
+// own spelling), and the file system in view there, and at each folder on
+// the way to it, is of a kind kept on this machine's disks or in its memory,
+// whose statfs and lookups never wait for a server or another process. A
+// network or FUSE file system anywhere on the way, or a directory the table
+// does not name, could keep statvfs waiting for as long as its server takes.
+bool answersWithoutWaiting(const std::vector<MountEntry>& mounts, const std::string& directory);
 
 // The directories behind the drive letters when SYSTEM.INI does not name
 // them: the root first (C:), then every further file system on a block device

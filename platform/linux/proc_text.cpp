@@ -195,8 +195,11 @@ std::vector<MountEntry> parseMounts(std::string_view mounts) {
         std::istringstream fields{std::string(line)};
         std::string source;
         std::string target;
+        std::string type;
         if (fields >> source >> target) {
-            result.push_back({unescapeMountField(source), unescapeMountField(target)});
+            fields >> type;
+            result.push_back(
+                {unescapeMountField(source), unescapeMountField(target), unescapeMountField(type)});
         }
     }
     return result;

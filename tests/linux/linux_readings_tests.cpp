@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +106,65 @@ TEST_F(ProcFolderTest, DiskSpaceIsTheFileSystemsSize) {
     EXPECT_GT(space->totalBytes, 0u);
     EXPECT_LE(space->availableBytes, space->totalBytes);
     EXPECT_FALSE(readings->diskSpace((proc.path() / "missing").string()).has_value());
+}
+
+// Where a drive's question is put: a local disk's directory is asked on the
+// calling thread, any other on a worker of its own.
+struct AskedWhereRow {
+    const char* name;
+    const char* type; // the kind of file system mounted on the directory
+    bool onTheCallingThread;
+};
+
+class AskedWhereTest : public ProcFolderTest, public testing::WithParamInterface<AskedWhereRow> {};
+
+TEST_P(AskedWhereTest, LocalDisksOnTheCallingThread) {
+    const auto& row = GetParam();
+    TempFolder drive;
+    const std::string directory = drive.path().string();
+    proc.write("self/mounts",
+               "/dev/sda1 / ext4 rw 0 0\nsomewhere " + directory + " " + row.type + " rw 0 0\n");
+    LinuxOptions options;
+    options.procRoot = proc.path();
+    std::optional<std::thread::id> askedOn;
+    options.driveSpace = [&askedOn](const std::string&) -> std::optional<SpaceAnswer> {
+        askedOn = std::this_thread::get_id();
+        return SpaceAnswer{4096, 1024};
+    };
+    const auto readings = makeLinuxReadings(options);
+
+    const auto space = readings->diskSpace(directory);
+    ASSERT_TRUE(space.has_value());
+    EXPECT_EQ(space->availableBytes, 1024u);
+    ASSERT_TRUE(askedOn.has_value());
+    EXPECT_EQ(*askedOn == std::this_thread::get_id(), row.onTheCallingThread);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, AskedWhereTest,
+                         testing::Values(AskedWhereRow{"Ext4", "ext4", true},
+                                         AskedWhereRow{"Tmpfs", "tmpfs", true},
+                                         AskedWhereRow{"Nfs", "nfs4", false},
+                                         AskedWhereRow{"Fuse", "fuse.sshfs", false},
+                                         AskedWhereRow{"UnknownKind", "newfs", false}),
+                         pelmar::testing::RowName());
+
+TEST_F(ProcFolderTest, DirectoryThatIsNoMountPointIsAskedOnAWorker) {
+    TempFolder drive;
+    proc.write("self/mounts", "/dev/sda1 / ext4 rw 0 0\n");
+    LinuxOptions options;
+    options.procRoot = proc.path();
+    std::optional<std::thread::id> askedOn;
+    options.driveSpace = [&askedOn](const std::string&) -> std::optional<SpaceAnswer> {
+        askedOn = std::this_thread::get_id();
+        return SpaceAnswer{4096, 1024};
+    };
+    const auto readings = makeLinuxReadings(options);
+    ASSERT_TRUE(readings->diskSpace(drive.path().string()).has_value());
+    ASSERT_TRUE(askedOn.has_value());
+    EXPECT_NE(*askedOn, std::this_thread::get_id())
+        << "a folder could be reached through a link to a network drive";
+    ASSERT_TRUE(readings->diskSpace("/").has_value());
+    EXPECT_EQ(*askedOn, std::this_thread::get_id());
 }
 
 // --- The drive directories worked out again after a change ----------------

@@ -169,7 +169,63 @@ TEST(Mounts, FieldsAreSplitAndUnescaped) {
     EXPECT_EQ(mounts[1].target, "/media/My Disk");
     EXPECT_EQ(mounts[2].target, "/back\\slash");
     EXPECT_EQ(mounts[3].source, "tmpfs");
+    EXPECT_EQ(mounts[0].type, "ext4");
+    EXPECT_EQ(mounts[1].type, "vfat");
+    EXPECT_EQ(mounts[3].type, "tmpfs");
 }
+
+struct WaitRow {
+    const char* name;
+    const char* mounts;
+    const char* directory;
+    bool answersWithoutWaiting;
+};
+
+class AnswersWithoutWaitingTest : public testing::TestWithParam<WaitRow> {};
+
+TEST_P(AnswersWithoutWaitingTest, OnlyLocalFileSystemsAllTheWay) {
+    const auto& row = GetParam();
+    EXPECT_EQ(answersWithoutWaiting(parseMounts(row.mounts), row.directory),
+              row.answersWithoutWaiting);
+}
+
+constexpr const char* desktop = "/dev/sda1 / ext4 rw 0 0\n"
+                                "proc /proc proc rw 0 0\n"
+                                "/dev/sdb1 /media/usb vfat rw 0 0\n"
+                                "server:/export /mnt/nfs nfs4 rw 0 0\n"
+                                "tmpfs /mnt/nfs/scratch tmpfs rw 0 0\n"
+                                "sshfs#me@host: /home/me/remote fuse.sshfs rw 0 0\n"
+                                "/dev/sdc1 /media/windows fuseblk rw 0 0\n"
+                                "/dev/sdd1 /media/My\\040Disk xfs rw 0 0\n"
+                                "/dev/sde1 /srv btrfs rw 0 0\n"
+                                "gvfsd-fuse /srv fuse.gvfsd-fuse rw 0 0\n"
+                                "/dev/sdf1 /data ext4 rw 0 0\n"
+                                "/dev/sdf2 /data/db ext4 rw 0 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, AnswersWithoutWaitingTest,
+    testing::Values(WaitRow{"RootOnADisk", desktop, "/", true},
+                    WaitRow{"DiskBelowTheRoot", desktop, "/media/usb", true},
+                    WaitRow{"EscapedMountPoint", desktop, "/media/My Disk", true},
+                    WaitRow{"DiskBelowAnotherDisk", desktop, "/data/db", true},
+                    WaitRow{"NetworkFileSystem", desktop, "/mnt/nfs", false},
+                    WaitRow{"MemoryBelowANetworkFileSystem", desktop, "/mnt/nfs/scratch", false},
+                    WaitRow{"Fuse", desktop, "/home/me/remote", false},
+                    WaitRow{"FuseOnABlockDevice", desktop, "/media/windows", false},
+                    WaitRow{"MountedOverByFuse", desktop, "/srv", false},
+                    WaitRow{"NotAMountPoint", desktop, "/home", false},
+                    WaitRow{"FolderOfADisk", desktop, "/data/db/tables", false},
+                    WaitRow{"TrailingSlash", desktop, "/media/usb/", false},
+                    WaitRow{"DotDot", desktop, "/media/usb/../usb", false},
+                    WaitRow{"Relative", desktop, "media/usb", false},
+                    WaitRow{"Empty", desktop, "", false}, WaitRow{"NoMountTable", "", "/", false},
+                    WaitRow{"RootOverlay", "overlay / overlay rw 0 0\n", "/", false},
+                    WaitRow{"FuseMountedOverByADisk",
+                            "/dev/sda1 / ext4 rw 0 0\nx /mnt fuse.x rw 0 0\n"
+                            "/dev/sdb1 /mnt ext4 rw 0 0\n",
+                            "/mnt", true},
+                    WaitRow{"LineWithoutAKind", "/dev/sda1 /\n", "/", false}),
+    RowName());
 
 struct DriveMapRow {
     const char* name;

@@ -1,5 +1,6 @@
 // KERNEL, DOS and the axes on this machine's own readings.
 #include "dos.h"
+#include "drive_letters.h"
 #include "linux_readings.h"
 #include "sampling.h"
 #include "settings.h"
@@ -35,6 +36,9 @@ protected:
         savedDirectory = fs::current_path();
         fs::create_directories(workDirectory());
         fs::current_path(workDirectory());
+        // SYSTEM.INI is looked at once per dispatched message; no message is
+        // dispatched here, so each test starts a look of its own.
+        pelmar::dos::nextTurn();
     }
 
     void TearDown() override { fs::current_path(savedDirectory); }
