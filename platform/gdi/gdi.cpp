@@ -202,11 +202,6 @@ BOOL patternBlt(const Target& target, int x, int y, int width, int height, Raste
     return TRUE;
 }
 
-FigureCache& figureCache() {
-    static FigureCache cache;
-    return cache;
-}
-
 // Draws a figure of box whose outline path makePath builds on a rectangle.
 template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakePath& makePath) {
     const std::optional<Target> target = targetOf(hdc);
@@ -225,9 +220,17 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
             key.penWidth = paint.penWidth;
         }
         const FigurePaths& paths = figureCache().paths(key, [&] {
-            return figurePaths(makePath(figureRect(box, paint.outline.has_value())), paint);
+            FigurePaths made =
+                figurePaths(makePath(figureRect(box, paint.outline.has_value())), paint);
+            made.runs = figureRuns(box, made);
+            return made;
         });
-        target->paint([&](QPainter& painter) { paintFigure(painter, paths, paint); });
+        if (target->surface == nullptr && paths.runs) {
+            // A small figure on a bitmap: its pixels, without a painter.
+            paintRuns(*target->image, *paths.runs, paint);
+        } else {
+            target->paint([&](QPainter& painter) { paintFigure(painter, paths, paint); });
+        }
     }
     target->changed();
     return TRUE;

@@ -5,6 +5,13 @@
 // painter is ended before anything else reads or writes that bitmap's
 // pixels (a block transfer, PatBlt, GetPixel), before another bitmap is
 // selected and before the DC is deleted.
+//
+// A small figure painted from its runs of pixels (shapes.h) is the one
+// writer that leaves the painter be: a QPainter on a QImage has written
+// everything it painted before it returns, and the pixels it paints on are
+// the image's own (beginning it detached them, and whatever shares them
+// later ends it first), so the runs land on the same pixels, in order, and
+// no painter is ended and begun again for them.
 #pragma once
 
 #include "object_table.h"

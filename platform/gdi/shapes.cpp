@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -36,6 +37,57 @@ bool sameDirection(Direction a, Direction b) {
 double parametricDegrees(const QRectF& rect, Direction d) {
     const double t = std::atan2(-d.dy * rect.width(), d.dx * rect.height());
     return t * 180.0 / std::numbers::pi;
+}
+
+// The colours a figure's mask is painted with: the inside, then the outline
+// over it, on the background.
+constexpr QRgb maskBackground = qRgb(0, 0, 0);
+constexpr QRgb maskInside = qRgb(0, 0, 255);
+constexpr QRgb maskOutline = qRgb(255, 0, 0);
+
+bool isMark(QRgb pixel, QRgb mark) {
+    return qRed(pixel) == qRed(mark) && qGreen(pixel) == qGreen(mark) &&
+           qBlue(pixel) == qBlue(mark);
+}
+
+// The runs of the mask's pixels painted with mark, row by row.
+std::vector<PixelRun> runsOf(const QImage& mask, QRgb mark) {
+    std::vector<PixelRun> runs;
+    const auto isMarked = [mark](QRgb pixel) { return isMark(pixel, mark); };
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const QRgb* const end = line + mask.width();
+        for (const QRgb* left = std::find_if(line, end, isMarked); left != end;
+             left = std::find_if(left, end, isMarked)) {
+            const QRgb* right = std::find_if_not(left, end, isMarked);
+            runs.push_back(
+                PixelRun{y, static_cast<int>(left - line), static_cast<int>(right - line)});
+            left = right;
+        }
+    }
+    return runs;
+}
+
+void fillRuns(QImage& image, const std::vector<PixelRun>& runs, QRgb color) {
+    if (runs.empty()) {
+        return;
+    }
+    // Once for all rows: bits() makes the pixels the image's own (a copy if
+    // another image shares them), as any painter would.
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const QRgb pixel = qRgb(qRed(color), qGreen(color), qBlue(color));
+    for (const PixelRun& run : runs) {
+        if (run.row >= image.height()) {
+            break; // the rows only go down from here
+        }
+        const int left = std::max(run.left, 0);
+        const int end = std::min(run.end, image.width());
+        if (run.row >= 0 && left < end) {
+            auto* line = reinterpret_cast<QRgb*>(bits + run.row * stride);
+            std::fill_n(line + left, end - left, pixel);
+        }
+    }
 }
 
 } // namespace
@@ -75,7 +127,7 @@ QPainterPath piePath(const QRectF& rect, QPoint start, QPoint end) {
     return path;
 }
 FigurePaths figurePaths(QPainterPath figure, const Paint& paint) {
-    FigurePaths paths{std::move(figure), {}};
+    FigurePaths paths{std::move(figure), {}, std::nullopt};
     if (paint.outline) {
         // The outline is the stroke's own area, filled like any figure, so
         // it follows the same pixel-centre rule as the inside.
@@ -94,6 +146,48 @@ void paintFigure(QPainter& painter, const FigurePaths& paths, const Paint& paint
     }
     if (paint.outline) {
         painter.fillPath(paths.outline, QColor(*paint.outline));
+    }
+}
+
+std::optional<FigureRuns> figureRuns(const Box& box, const FigurePaths& paths) {
+    if (box.left < 0 || box.top < 0) {
+        return std::nullopt;
+    }
+    // A pixel a path covers has its centre inside the path, and so inside
+    // the rectangle of its control points; the mask holds every pixel that
+    // rectangle touches.
+    QRectF bounds = paths.figure.controlPointRect();
+    if (!paths.outline.isEmpty()) {
+        bounds = bounds.united(paths.outline.controlPointRect());
+    }
+    const double width = std::floor(bounds.right()) + 1;
+    const double height = std::floor(bounds.bottom()) + 1;
+    if (!(width <= largestRunsExtent && height <= largestRunsExtent)) {
+        return std::nullopt;
+    }
+    QImage mask(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (mask.isNull()) {
+        return std::nullopt;
+    }
+    mask.fill(maskBackground);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    FigureRuns runs;
+    paintFigure(painter, paths, Paint{maskInside, std::nullopt});
+    runs.inside = runsOf(mask, maskInside);
+    if (!paths.outline.isEmpty()) {
+        paintFigure(painter, paths, Paint{std::nullopt, maskOutline});
+        runs.outline = runsOf(mask, maskOutline);
+    }
+    return runs;
+}
+
+void paintRuns(QImage& image, const FigureRuns& runs, const Paint& paint) {
+    if (paint.fill) {
+        fillRuns(image, runs.inside, *paint.fill);
+    }
+    if (paint.outline) {
+        fillRuns(image, runs.outline, *paint.outline);
     }
 }
 
@@ -128,6 +222,11 @@ const FigurePaths& FigureCache::paths(const FigureKey& key,
         return current_.emplace(key, std::move(paths)).first->second;
     }
     return current_.emplace(key, make()).first->second;
+}
+
+FigureCache& figureCache() {
+    static FigureCache cache;
+    return cache;
 }
 
 void paintThinFigure(QPainter& painter, const Box& box, const Paint& paint) {

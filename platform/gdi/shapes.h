@@ -5,6 +5,10 @@
 // right - 1, rows top and bottom - 1. Figures are painted without
 // antialiasing, so a filled pixel is one whose centre lies inside, and the
 // outline is the area of the pen's stroke, filled by the same rule.
+//
+// A small figure also keeps the pixels Qt's fill of its paths covers, as
+// runs along the rows, so that painting it again is a plain fill of those
+// runs: no curve is flattened and no painter is needed.
 #pragma once
 
 #include <QImage>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace pelmar::gdi {
 
@@ -62,16 +67,51 @@ struct Paint {
     int penWidth = 1;
 };
 
+// The pixels left to end - 1 of one row.
+struct PixelRun {
+    int row = 0;
+    int left = 0;
+    int end = 0;
+};
+
+// The pixels a figure's paths cover, row by row from the top: those of the
+// inside and those of the outline (none without a pen).
+struct FigureRuns {
+    std::vector<PixelRun> inside;
+    std::vector<PixelRun> outline;
+};
+
 // What a figure is painted with: its own path, filled with the brush, and
-// the area of the pen's stroke along it (empty without a pen).
+// the area of the pen's stroke along it (empty without a pen); for a small
+// figure, also the pixels the two cover.
 struct FigurePaths {
     QPainterPath figure;
     QPainterPath outline;
+    std::optional<FigureRuns> runs;
 };
 
 FigurePaths figurePaths(QPainterPath figure, const Paint& paint);
 // Paints with a painter on the figure's image, antialiasing off.
 void paintFigure(QPainter& painter, const FigurePaths& paths, const Paint& paint);
+
+// Runs are kept for a figure whose pixels all lie within this many columns
+// and rows from the origin. An icon is 32 x 32 times the screen's scale, so
+// its figures are well inside; a restored window's figures are mostly
+// larger and change with every reading, and working out the runs of a big
+// figure each time would cost more than painting it with Qt.
+constexpr int largestRunsExtent = 256;
+
+// The pixels paintFigure covers with the figure's paths on any image, found
+// by filling them with Qt into a mask whose pixels are those of the image
+// from (0, 0) on, so that each path meets the very same pixel centres. Empty
+// for a figure whose box starts left of or above the origin, for one that
+// reaches beyond largestRunsExtent, and when there is no memory for the mask.
+std::optional<FigureRuns> figureRuns(const Box& box, const FigurePaths& paths);
+// Paints the runs on image (Format_RGB32), clipped to it, exactly as
+// paintFigure paints the paths they came from. It writes the pixels
+// directly: a painter kept on image has painted everything it was asked to
+// already, and may stay.
+void paintRuns(QImage& image, const FigureRuns& runs, const Paint& paint);
 
 // What makes a figure's paths: its kind, box, end points (for a pie) and
 // the pen's width (none when it has no outline).
@@ -109,6 +149,10 @@ private:
     Generation current_;
     Generation previous_;
 };
+
+// The figures GDI drew lately, whatever DC drew them.
+FigureCache& figureCache();
+
 // A thin box is all outline: its pixels take the pen colour.
 void paintThinFigure(QPainter& painter, const Box& box, const Paint& paint);
 
