@@ -18,11 +18,13 @@
 #include "painters.h"
 #include "raster.h"
 #include "shapes.h"
+#include "spare_pixels.h"
 #include "surface.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace pelmar::gdi {
 namespace {
@@ -141,9 +143,9 @@ bool isDrawingObject(ObjectId id) {
 
 // A new bitmap, or empty when the size is refused or memory is short. As on
 // Windows, a new bitmap's content is undefined: the caller paints it before
-// showing it, and a colour bitmap is left as the allocator gives it rather
-// than filled for nothing. A monochrome one starts black, so that it holds
-// black and white pixels only.
+// showing it, and a colour bitmap is left as the allocator (or the bitmap
+// whose spare pixels it takes) leaves it rather than filled for nothing. A
+// monochrome one starts black, so that it holds black and white pixels only.
 std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
     if (width < 0 || height < 0 || std::int64_t{width} * height * 4 > largestBitmapBytes) {
         return std::nullopt;
@@ -152,7 +154,10 @@ std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
         width = height = 1; // as on Windows: one monochrome pixel
         monochrome = true;
     }
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = sparePixels().take(QSize(width, height));
+    if (image.isNull()) {
+        image = QImage(width, height, QImage::Format_RGB32);
+    }
     if (image.isNull()) {
         return std::nullopt;
     }
@@ -340,6 +345,9 @@ BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
         if (!isDrawingObject(id) || table().isSelected(id)) {
             return FALSE;
         }
+        if (Bitmap* bitmap = table().find<Bitmap>(id); bitmap != nullptr && !bitmap->monochrome) {
+            sparePixels().offer(std::move(bitmap->image));
+        }
         table().remove(id);
         return TRUE;
     });
@@ -425,8 +433,12 @@ BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcD
             area->destination == to.rect() && from.size() == to.size()) {
             // A copy of the whole image: the destination shares the source's
             // pixels, and whichever of the two is drawn on next gets a copy
-            // of its own first (QImage copies on write).
-            to = from;
+            // of its own first (QImage copies on write). The pixels it had
+            // are let go, and kept: a window lets go of the last chart here
+            // at every sample, and the next chart is drawn on those pixels
+            // (the bitmap deleted after the copy shares its pixels with the
+            // window, so it has none to give).
+            sparePixels().offer(std::exchange(to, from));
         } else {
             sourceBlit(to, *area, from, pattern.value_or(0), op, dest->monochrome);
         }

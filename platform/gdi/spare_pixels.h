@@ -1,0 +1,29 @@
+// The pixels of the last bitmap let go, kept for the next bitmap of their
+// size. The program draws its chart into a new bitmap the size of the client
+// area at every sample and deletes it after the copy into the window; with
+// the pixels kept, no sample allocates and frees them again (for a restored
+// window, megabytes).
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+namespace pelmar::gdi {
+
+class SparePixels {
+public:
+    // Keeps image (Format_RGB32), in place of the one kept before, if
+    // nothing else refers to its pixels: no other image shares them and no
+    // painter paints on them. Anything else is let go as it is.
+    void offer(QImage image);
+    // The pixels kept, if they have the size; a null image otherwise. Their
+    // content is whatever was last drawn on them.
+    QImage take(QSize size);
+
+private:
+    QImage spare_;
+};
+
+SparePixels& sparePixels();
+
+} // namespace pelmar::gdi
