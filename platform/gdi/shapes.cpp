@@ -76,13 +76,15 @@ void fillRuns(QImage& image, const std::vector<PixelRun>& runs, QRgb color) {
     // another image shares them), as any painter would.
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
+    const int width = image.width();
+    const int height = image.height();
     const QRgb pixel = qRgb(qRed(color), qGreen(color), qBlue(color));
     for (const PixelRun& run : runs) {
-        if (run.row >= image.height()) {
+        if (run.row >= height) {
             break; // the rows only go down from here
         }
         const int left = std::max(run.left, 0);
-        const int end = std::min(run.end, image.width());
+        const int end = std::min(run.end, width);
         if (run.row >= 0 && left < end) {
             auto* line = reinterpret_cast<QRgb*>(bits + run.row * stride);
             std::fill_n(line + left, end - left, pixel);
