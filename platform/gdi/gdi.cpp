@@ -227,10 +227,10 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
         const FigurePaths& paths = figureCache().paths(key, [&] {
             FigurePaths made =
                 figurePaths(makePath(figureRect(box, paint.outline.has_value())), paint);
-            made.runs = figureRuns(box, made);
+            made.runs = figureRuns(made);
             return made;
         });
-        if (target->surface == nullptr && paths.runs) {
+        if (target->surface == nullptr && paths.runs && paths.runs->fit(target->image->size())) {
             // A small figure on a bitmap: its pixels, without a painter.
             paintRuns(*target->image, *paths.runs, paint);
         } else {

@@ -151,13 +151,12 @@ void paintFigure(QPainter& painter, const FigurePaths& paths, const Paint& paint
     }
 }
 
-std::optional<FigureRuns> figureRuns(const Box& box, const FigurePaths& paths) {
-    if (box.left < 0 || box.top < 0) {
-        return std::nullopt;
-    }
+std::optional<FigureRuns> figureRuns(const FigurePaths& paths) {
     // A pixel a path covers has its centre inside the path, and so inside
     // the rectangle of its control points; the mask holds every pixel that
-    // rectangle touches.
+    // rectangle touches right of and below the origin. Pixels left of or
+    // above it are off the mask as they are off any image, so both drop
+    // the same ones.
     QRectF bounds = paths.figure.controlPointRect();
     if (!paths.outline.isEmpty()) {
         bounds = bounds.united(paths.outline.controlPointRect());
@@ -167,6 +166,14 @@ std::optional<FigureRuns> figureRuns(const Box& box, const FigurePaths& paths) {
     if (!(width <= largestRunsExtent && height <= largestRunsExtent)) {
         return std::nullopt;
     }
+    if (width < 1 || height < 1) {
+        return FigureRuns{{}, {}, bounds}; // wholly left of or above every image
+    }
+    FigureRuns runs{{}, {}, bounds};
+    // The mask must be filled as an image would be: not cut first (see fit).
+    if (!runs.fit(QSize(static_cast<int>(width), static_cast<int>(height)))) {
+        return std::nullopt;
+    }
     QImage mask(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     if (mask.isNull()) {
         return std::nullopt;
@@ -174,7 +181,6 @@ std::optional<FigureRuns> figureRuns(const Box& box, const FigurePaths& paths) {
     mask.fill(maskBackground);
     QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    FigureRuns runs;
     paintFigure(painter, paths, Paint{maskInside, std::nullopt});
     runs.inside = runsOf(mask, maskInside);
     if (!paths.outline.isEmpty()) {
@@ -182,6 +188,13 @@ std::optional<FigureRuns> figureRuns(const Box& box, const FigurePaths& paths) {
         runs.outline = runsOf(mask, maskOutline);
     }
     return runs;
+}
+
+bool FigureRuns::fit(QSize image) const {
+    const double width = image.width();
+    const double height = image.height();
+    return bounds.left() >= -width && bounds.top() >= -height && bounds.right() <= 2 * width &&
+           bounds.bottom() <= 2 * height;
 }
 
 void paintRuns(QImage& image, const FigureRuns& runs, const Paint& paint) {

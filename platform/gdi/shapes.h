@@ -79,6 +79,13 @@ struct PixelRun {
 struct FigureRuns {
     std::vector<PixelRun> inside;
     std::vector<PixelRun> outline;
+    QRectF bounds; // of the paths' control points
+
+    // Whether Qt fills the paths on an image of this size as on the mask the
+    // runs came from. Qt cuts a path that reaches further beyond the image
+    // than the image's own width or height to the image's edges before
+    // filling it, so for such a figure on such an image Qt paints instead.
+    bool fit(QSize image) const;
 };
 
 // What a figure is painted with: its own path, filled with the brush, and
@@ -104,9 +111,10 @@ constexpr int largestRunsExtent = 256;
 // The pixels paintFigure covers with the figure's paths on any image, found
 // by filling them with Qt into a mask whose pixels are those of the image
 // from (0, 0) on, so that each path meets the very same pixel centres. Empty
-// for a figure whose box starts left of or above the origin, for one that
-// reaches beyond largestRunsExtent, and when there is no memory for the mask.
-std::optional<FigureRuns> figureRuns(const Box& box, const FigurePaths& paths);
+// for a figure that reaches beyond largestRunsExtent, for one that reaches
+// further left of or above the origin than right of or below it (see
+// FigureRuns::fit), and when there is no memory for the mask.
+std::optional<FigureRuns> figureRuns(const FigurePaths& paths);
 // Paints the runs on image (Format_RGB32), clipped to it, exactly as
 // paintFigure paints the paths they came from. It writes the pixels
 // directly: a painter kept on image has painted everything it was asked to

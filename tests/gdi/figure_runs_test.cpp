@@ -1,8 +1,9 @@
 // Small figures on a bitmap are painted from the runs of pixels their paths
 // cover: the result is, pixel for pixel, what Qt's fill of the same paths
 // paints on the same image, wherever the figure lies on or off it. Figures
-// off the image's left or top and figures beyond the runs' extent are
-// painted with Qt, and keep no runs.
+// beyond the runs' extent, or further off the left or top than they reach
+// right or down, keep no runs and are painted with Qt; so is a figure
+// reaching further beyond the image than the image is wide or high.
 #include "gdi_fixture.h"
 #include "object_table.h"
 #include "raster.h"
@@ -125,15 +126,23 @@ std::vector<RunsRow> runsRows() {
         ellipse("OffTheBottom", {4, 20, 28, 47}),
         ellipse("OffTheCorner", {16, 16, 48, 48}),
         withPen(ellipse("OffTheCornerPenTwo", {17, 15, 49, 47}), 2),
-        withQt(ellipse("OffTheLeft", {-10, 4, 15, 28})),
-        withQt(ellipse("OffTheTop", {4, -12, 28, 14})),
+        ellipse("OffTheLeft", {-10, 4, 15, 28}),
+        ellipse("OffTheTop", {4, -12, 28, 14}),
+        withPen(ellipse("OffTheTopLeftPenTwo", {-9, -7, 20, 22}), 2),
+        ellipse("WhollyOffTheLeft", {-40, 4, -10, 28}),
+        withQt(ellipse("TooFarOffTheLeft", {-70, 4, 20, 28})),
+        withQt(ellipse("TooFarOffTheTop", {4, -70, 28, 20})),
         onImage(ellipse("TheWindow64", {0, 0, 64, 64}), 64),
         onImage(ellipse("OddOn64", {5, 9, 50, 38}), 64),
         onImage(ellipse("OffTheRight64", {40, 10, 91, 50}), 64),
         onImage(withPen(ellipse("OffTheBottom64", {10, 41, 50, 80}), 2), 64),
         onImage(withPen(ellipse("OffTheCorner64NoPen", {33, 30, 100, 90}), 0), 64),
-        onImage(withQt(ellipse("OffTheLeft64", {-20, 10, 30, 50})), 64),
-        onImage(withQt(ellipse("OffTheTop64", {10, -30, 50, 20})), 64),
+        onImage(ellipse("OffTheLeft64", {-20, 10, 30, 50}), 64),
+        onImage(ellipse("OffTheTop64", {10, -18, 50, 20}), 64),
+        onImage(withQt(ellipse("FurtherOffTheTopThanHigh64", {10, -30, 50, 20})), 64),
+        // Kept, but painted by Qt: on a 32 x 32 image it reaches further
+        // right than the image is wide.
+        ellipse("FurtherOffTheRightThanWide", {4, 4, 100, 28}),
         monochrome(ellipse("Monochrome", {0, 0, 32, 32})),
         monochrome(withPen(ellipse("MonochromePenTwo", {3, 1, 26, 30}), 2)),
         monochrome(ellipse("MonochromeOffTheCorner", {12, 14, 40, 41})),
@@ -156,11 +165,15 @@ std::vector<RunsRow> runsRows() {
         pieBetween("TwoHigh", {1, 9, 31, 11}, 90, 270),
         pieBetween("OffTheRight", {18, 3, 47, 29}, 200, 100),
         pieBetween("OffTheBottom", {3, 18, 29, 47}, 10, 280),
-        withQt(pieBetween("OffTheLeft", {-16, 3, 14, 29}, 300, 120)),
-        withQt(pieBetween("OffTheTop", {3, -16, 29, 14}, 200, 30)),
+        pieBetween("OffTheLeft", {-16, 3, 14, 29}, 300, 120),
+        pieBetween("OffTheTop", {3, -16, 29, 14}, 200, 30),
+        // A wedge at twice the circle, as the icon's chart draws a reading
+        // far above its reference: past every edge.
+        pieBetween("PastEveryEdge", {-16, -16, 48, 48}, 100, 40),
+        pieBetween("PastEveryEdgeFromTheTopLeft", {-16, -16, 48, 48}, 100, 170),
         onImage(pieBetween("Wedge64", {0, 0, 64, 64}, 90, 30), 64),
         onImage(pieBetween("OffTheCorner64", {30, 34, 99, 95}, 170, 100), 64),
-        onImage(withQt(pieBetween("OffTheLeftAndTop64", {-5, -7, 40, 44}, 0, 90)), 64),
+        onImage(pieBetween("OffTheLeftAndTop64", {-5, -7, 40, 44}, 0, 90), 64),
         monochrome(pieBetween("Monochrome", odd, 60, 300)),
         monochrome(
             onImage(withPen(pieBetween("MonochromePenTwo64", {4, 2, 60, 63}, 300, 200), 2), 64)),
@@ -313,13 +326,41 @@ TEST_P(FigureRunsTest, KeepsRunsOnlyForASmallFigureFromTheOrigin) {
     draw();
     const FigurePaths& paths = cachedPaths();
     EXPECT_EQ(paths.runs.has_value(), GetParam().fromRuns);
-    if (paths.runs) {
+    const Box& box = GetParam().box;
+    if (paths.runs && box.right > 0 && box.bottom > 0) {
         EXPECT_FALSE(paths.runs->inside.empty() && paths.runs->outline.empty());
         EXPECT_EQ(paths.runs->outline.empty(), GetParam().penWidth == 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Figures, FigureRunsTest, ::testing::ValuesIn(runsRows()), RowName{});
+
+// Runs are used on an image only while the figure reaches no further beyond
+// it than the image's own size, the distance beyond which Qt cuts a path to
+// the image before filling it.
+struct FitRow {
+    const char* name;
+    QRectF bounds;
+    bool fits;
+};
+
+class RunsFitTest : public ::testing::TestWithParam<FitRow> {};
+
+TEST_P(RunsFitTest, OnA32By32Image) {
+    const gdi::FigureRuns runs{{}, {}, GetParam().bounds};
+    EXPECT_EQ(runs.fit(QSize(32, 32)), GetParam().fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, RunsFitTest,
+                         ::testing::Values(FitRow{"Inside", QRectF(0, 0, 31, 31), true},
+                                           FitRow{"TwiceTheCircle", QRectF(-16, -16, 63, 63), true},
+                                           FitRow{"AsFarLeftAsWide", QRectF(-32, 0, 40, 10), true},
+                                           FitRow{"FurtherLeft", QRectF(-32.5, 0, 40, 10), false},
+                                           FitRow{"FurtherUp", QRectF(0, -33, 10, 40), false},
+                                           FitRow{"AsFarRightAsWide", QRectF(10, 10, 54, 10), true},
+                                           FitRow{"FurtherRight", QRectF(10, 10, 54.5, 10), false},
+                                           FitRow{"FurtherDown", QRectF(0, 10, 10, 55), false}),
+                         RowName{});
 
 // Figures painted with Qt (through the painter the DC keeps) and figures
 // painted from runs, in turn and overlapping on one bitmap, land in the
@@ -338,9 +379,9 @@ TEST_F(GdiTest, FiguresFromRunsAndFromQtTakeTurnsInOrder) {
         gdi::paintFigure(
             painter, gdi::figurePaths(gdi::ellipsePath(gdi::figureRect(box, true)), paint), paint);
     };
-    drawEllipse(red, qRgb(255, 0, 0), Box{-8, -8, 40, 40});  // with Qt: off the top left
+    drawEllipse(red, qRgb(255, 0, 0), Box{-8, -8, 300, 40}); // with Qt: beyond the extent
     drawEllipse(green, qRgb(0, 255, 0), Box{4, 4, 28, 28});  // from runs, over it
-    drawEllipse(red, qRgb(255, 0, 0), Box{-6, -6, 16, 16});  // with Qt, over that one's corner
+    drawEllipse(red, qRgb(255, 0, 0), Box{-6, -6, 16, 270}); // with Qt, over that one's corner
     drawEllipse(green, qRgb(0, 255, 0), Box{22, 2, 31, 11}); // and from runs beside it
     QImage actual(32, 32, QImage::Format_RGB32);
     for (int y = 0; y < 32; ++y) {
