@@ -116,6 +116,19 @@ struct AskedWhereRow {
     bool onTheCallingThread;
 };
 
+// Readings whose drives all answer 1024 of 4096 bytes free, and tell which
+// thread asked them last.
+std::unique_ptr<pelmar::SystemReadings>
+readingsTellingWhereAsked(const TempFolder& proc, std::optional<std::thread::id>& askedOn) {
+    LinuxOptions options;
+    options.procRoot = proc.path();
+    options.driveSpace = [&askedOn](const std::string&) -> std::optional<SpaceAnswer> {
+        askedOn = std::this_thread::get_id();
+        return SpaceAnswer{4096, 1024};
+    };
+    return makeLinuxReadings(options);
+}
+
 class AskedWhereTest : public ProcFolderTest, public testing::WithParamInterface<AskedWhereRow> {};
 
 TEST_P(AskedWhereTest, LocalDisksOnTheCallingThread) {
@@ -124,14 +137,8 @@ TEST_P(AskedWhereTest, LocalDisksOnTheCallingThread) {
     const std::string directory = drive.path().string();
     proc.write("self/mounts",
                "/dev/sda1 / ext4 rw 0 0\nsomewhere " + directory + " " + row.type + " rw 0 0\n");
-    LinuxOptions options;
-    options.procRoot = proc.path();
     std::optional<std::thread::id> askedOn;
-    options.driveSpace = [&askedOn](const std::string&) -> std::optional<SpaceAnswer> {
-        askedOn = std::this_thread::get_id();
-        return SpaceAnswer{4096, 1024};
-    };
-    const auto readings = makeLinuxReadings(options);
+    const auto readings = readingsTellingWhereAsked(proc, askedOn);
 
     const auto space = readings->diskSpace(directory);
     ASSERT_TRUE(space.has_value());
@@ -151,14 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Drives, AskedWhereTest,
 TEST_F(ProcFolderTest, DirectoryThatIsNoMountPointIsAskedOnAWorker) {
     TempFolder drive;
     proc.write("self/mounts", "/dev/sda1 / ext4 rw 0 0\n");
-    LinuxOptions options;
-    options.procRoot = proc.path();
     std::optional<std::thread::id> askedOn;
-    options.driveSpace = [&askedOn](const std::string&) -> std::optional<SpaceAnswer> {
-        askedOn = std::this_thread::get_id();
-        return SpaceAnswer{4096, 1024};
-    };
-    const auto readings = makeLinuxReadings(options);
+    const auto readings = readingsTellingWhereAsked(proc, askedOn);
     ASSERT_TRUE(readings->diskSpace(drive.path().string()).has_value());
     ASSERT_TRUE(askedOn.has_value());
     EXPECT_NE(*askedOn, std::this_thread::get_id())
