@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case against the real program:
 #   run.sh CASE PROGRAM
+# (E2E_MORE_CASES names further case files to source, colon-separated)
 # in a session of its own: on a virtual X server (see harness.sh), or the one
 # the case's session_CASE function makes (wayland.sh).
 set -euo pipefail
@@ -16,6 +17,11 @@ source "$here/wayland.sh"
 source "$here/ending_cases.sh"
 source "$here/desktops.sh"
 source "$here/waiting_cases.sh"
+# Further case files, colon-separated (the fault scripts add theirs).
+IFS=: read -r -a more_case_files <<<"${E2E_MORE_CASES:-}"
+for case_file in "${more_case_files[@]}"; do
+    [ -n "$case_file" ] && source "$case_file"
+done
 PELMAR=$(realpath "$2")
 [ -x "$PELMAR" ] || e2e_fail "no program at $2"
 declare -F "case_$1" >/dev/null || e2e_fail "no case $1"
