@@ -1,5 +1,6 @@
 // The readings as text. Each line works the reading back from the value the
-// chart drew (and the settings it was measured against) and names its band:
+// chart drew (and the settings it was measured against), by the inverse of
+// the axis's formula that the sampler keeps beside it, and names its band:
 // plenty (green), getting low (yellow) or low (red). A value that cannot
 // be a reading of its axis says so rather than printing nonsense.
 #include "readout.h"
@@ -13,10 +14,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#define PROBE_STEP_MS 300L
-#define PROBE_MAX_STEPS 10000L // 50 minutes
+#define PROBE_MAX_STEPS 10000L // steps; a probe as slow or slower reads "or more"
 #define TIMER_MAX_TENTHS 10000L
-#define TASK_SCALE 100.0
 #define DRIVE_NAME_SIZE 48 // a longer name is cut
 
 char szReadout[READOUT_SIZE];
@@ -38,16 +37,16 @@ static LPCSTR BandOf(AxisValue v) {
 // A share of a reference in kB, in whole percent. The chart shows nothing
 // more from GEOMETRY_MAX_VALUE up; a share the sampler holds at 1.0 may
 // stand for more.
-static void ShareLine(LPCSTR lpszName, AxisValue v, BOOL bHeldAtOne, DWORD dwReference, LPSTR lpsz,
+static void ShareLine(SHORT nAxis, LPCSTR lpszName, AxisValue v, DWORD dwReference, LPSTR lpsz,
                       WORD cb) {
-    DWORD dwKilobytes = dwReference >> 10;
+    DWORD dwKilobytes = KilobytesOf(dwReference);
 
     if (isnan(v) || v < 0.0)
         snprintf(lpsz, cb, "%s: no reading, low", lpszName);
     else if (v >= GEOMETRY_MAX_VALUE)
         snprintf(lpsz, cb, "%s: %ld%% or more of %lu kB, %s", lpszName,
                  (long)(GEOMETRY_MAX_VALUE * 100), (unsigned long)dwKilobytes, BandOf(v));
-    else if (bHeldAtOne && v == 1.0)
+    else if (ShareHeldAtOne(nAxis, v))
         snprintf(lpsz, cb, "%s: 100%% or more of %lu kB, %s", lpszName, (unsigned long)dwKilobytes,
                  BandOf(v));
     else
@@ -55,17 +54,15 @@ static void ShareLine(LPCSTR lpszName, AxisValue v, BOOL bHeldAtOne, DWORD dwRef
                  (unsigned long)dwKilobytes, BandOf(v));
 }
 
-// The value is the interval over the time that passed: its inverse is how
-// many intervals the timer took.
+// How many intervals the timer took, to a tenth.
 static void TimerLine(AxisValue v, LPSTR lpsz, WORD cb) {
     double dTenths;
     long lTenths;
 
-    if (isnan(v) || v <= 0.0) {
+    if (!TimerTenthsOf(v, &dTenths)) {
         snprintf(lpsz, cb, "Timer: no reading, low");
         return;
     }
-    dTenths = 10.0 / v;
     if (dTenths >= (double)TIMER_MAX_TENTHS) {
         snprintf(lpsz, cb, "Timer: late, %ld or more times the interval, %s", TIMER_MAX_TENTHS / 10,
                  BandOf(v));
@@ -79,47 +76,45 @@ static void TimerLine(AxisValue v, LPSTR lpsz, WORD cb) {
                  lTenths % 10, BandOf(v));
 }
 
-// The value is 1 / (k + 1) for a probe of k whole steps of 300 ms.
+// The band of milliseconds of the probe's whole steps.
 static void ProbeLine(AxisValue v, LPSTR lpsz, WORD cb) {
     double dSteps;
-    long lSteps;
+    DWORD dwSteps;
 
-    if (isnan(v) || v <= 0.0 || v > 1.0) {
+    if (!ProbeStepsOf(v, &dSteps)) {
         snprintf(lpsz, cb, "Disk probe: no reading, low");
         return;
     }
-    dSteps = 1.0 / v - 1.0;
     if (dSteps >= (double)PROBE_MAX_STEPS) {
-        snprintf(lpsz, cb, "Disk probe: slow, %ld ms or more, %s", PROBE_MAX_STEPS * PROBE_STEP_MS,
-                 BandOf(v));
+        snprintf(lpsz, cb, "Disk probe: slow, %lu ms or more, %s",
+                 (unsigned long)ProbeStepMs(PROBE_MAX_STEPS), BandOf(v));
         return;
     }
-    lSteps = (long)(dSteps + 0.5);
-    if (lSteps == 0)
-        snprintf(lpsz, cb, "Disk probe: fast, under %ld ms, %s", PROBE_STEP_MS, BandOf(v));
+    dwSteps = (DWORD)(dSteps + 0.5);
+    if (dwSteps == 0)
+        snprintf(lpsz, cb, "Disk probe: fast, under %lu ms, %s", (unsigned long)ProbeStepMs(1),
+                 BandOf(v));
     else
-        snprintf(lpsz, cb, "Disk probe: slow, %ld to %ld ms, %s", lSteps * PROBE_STEP_MS,
-                 (lSteps + 1) * PROBE_STEP_MS - 1, BandOf(v));
+        snprintf(lpsz, cb, "Disk probe: slow, %lu to %lu ms, %s",
+                 (unsigned long)ProbeStepMs(dwSteps), (unsigned long)ProbeStepMs(dwSteps + 1) - 1,
+                 BandOf(v));
 }
 
-// The value is (maxTasks - running) / 100: the running count comes back
-// exactly.
+// The running count comes back exactly.
 static void TasksLine(AxisValue v, LPSTR lpsz, WORD cb) {
-    double dRunning = (double)Settings.maxTasks - v * TASK_SCALE;
-    long lRunning;
+    LONG lRunning;
     long lLeft;
 
-    if (isnan(v) || dRunning < -0.5 || dRunning > 65535.5) {
+    if (!TasksRunningOf(v, Settings.maxTasks, &lRunning)) {
         snprintf(lpsz, cb, "Tasks: no reading, low");
         return;
     }
-    lRunning = (long)(dRunning + 0.5);
     lLeft = (long)Settings.maxTasks - lRunning;
     if (lLeft <= 0)
-        snprintf(lpsz, cb, "Tasks: %ld running, %u counted as full (none left), %s", lRunning,
+        snprintf(lpsz, cb, "Tasks: %ld running, %u counted as full (none left), %s", (long)lRunning,
                  (unsigned)Settings.maxTasks, BandOf(v));
     else
-        snprintf(lpsz, cb, "Tasks: %ld running, %u counted as full (%ld left), %s", lRunning,
+        snprintf(lpsz, cb, "Tasks: %ld running, %u counted as full (%ld left), %s", (long)lRunning,
                  (unsigned)Settings.maxTasks, lLeft, BandOf(v));
 }
 
@@ -159,10 +154,10 @@ void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
         return;
     switch (nAxis) {
     case AXIS_FREE_MEMORY:
-        ShareLine("Free memory", v, FALSE, Settings.maxMemBytes, lpszLine, cbLine);
+        ShareLine(nAxis, "Free memory", v, Settings.maxMemBytes, lpszLine, cbLine);
         break;
     case AXIS_LARGEST_BLOCK:
-        ShareLine("Largest block", v, TRUE, Settings.largestBlockBytes, lpszLine, cbLine);
+        ShareLine(nAxis, "Largest block", v, Settings.largestBlockBytes, lpszLine, cbLine);
         break;
     case AXIS_TIMER:
         TimerLine(v, lpszLine, cbLine);

@@ -1,23 +1,89 @@
-// SampleAxis: one reading of the system, as a share of its reference level.
+// SampleAxis: one reading of the system, as a share of its reference level;
+// and the formulas of the axes with their inverses.
 #include "sampling.h"
 
 #include "settings.h"
 
 #include <dos.h>
+#include <math.h>
 
 #define PROBE_FILE "pelmar.tmp"
 #define PROBE_STEP_MS 300
 #define TASK_SCALE 100.0
 
+// The largest task count GetNumTasks gives.
+#define MAX_TASK_COUNT 65535.0
+
 // What the probe writes: 34 bytes that nothing reads.
 static const char szProbeText[] = "Pelmar Graph probe: ignore this.\r\n";
 
-// A reading against its reference level. A reference of 0 asks for nothing,
-// so any reading meets it.
-static AxisValue ShareOf(DWORD dwReading, DWORD dwReference) {
+AxisValue ShareOf(DWORD dwReading, DWORD dwReference) {
     if (dwReference == 0)
         return 1.0;
     return (double)dwReading / (double)dwReference;
+}
+
+AxisValue HeldShareOf(DWORD dwReading, DWORD dwReference) {
+    if (dwReading > dwReference)
+        return 1.0;
+    return ShareOf(dwReading, dwReference);
+}
+
+BOOL ShareHeldAtOne(SHORT nAxis, AxisValue v) {
+    return nAxis == AXIS_LARGEST_BLOCK && v == 1.0;
+}
+
+DWORD KilobytesOf(DWORD dwBytes) {
+    return dwBytes >> 10;
+}
+
+AxisValue TimerValue(WORD wInterval, DWORD dwElapsed) {
+    // No time passed since the timer was armed: nothing was late.
+    if (dwElapsed == 0)
+        return 1.0;
+    return (double)wInterval / (double)dwElapsed;
+}
+
+BOOL TimerTenthsOf(AxisValue v, double FAR* lpdTenths) {
+    if (isnan(v) || v <= 0.0)
+        return FALSE;
+    *lpdTenths = 10.0 / v;
+    return TRUE;
+}
+
+AxisValue ProbeValue(DWORD dwSpent) {
+    return 1.0 / (double)(dwSpent / PROBE_STEP_MS + 1);
+}
+
+BOOL ProbeStepsOf(AxisValue v, double FAR* lpdSteps) {
+    if (isnan(v) || v <= 0.0 || v > 1.0)
+        return FALSE;
+    *lpdSteps = 1.0 / v - 1.0;
+    return TRUE;
+}
+
+DWORD ProbeStepMs(DWORD dwSteps) {
+    return dwSteps * PROBE_STEP_MS;
+}
+
+AxisValue TaskHeadroom(WORD wMaxTasks, UINT nTasks) {
+    return ((double)wMaxTasks - (double)nTasks) / TASK_SCALE;
+}
+
+BOOL TasksRunningOf(AxisValue v, WORD wMaxTasks, LONG FAR* lplRunning) {
+    double dRunning = (double)wMaxTasks - v * TASK_SCALE;
+
+    // Within half a task of a count GetNumTasks can give.
+    if (isnan(v) || dRunning < -0.5 || dRunning > MAX_TASK_COUNT + 0.5)
+        return FALSE;
+    *lplRunning = (LONG)(dRunning + 0.5);
+    return TRUE;
+}
+
+AxisValue DriveShare(WORD wAvailable, WORD wTotal) {
+    if (wTotal == 0)
+        return 0.0;
+    return (double)wAvailable / (double)wTotal;
 }
 
 static AxisValue SampleFreeMemory(void) {
@@ -35,26 +101,16 @@ static AxisValue SampleFreeMemory(void) {
 }
 
 static AxisValue SampleLargestBlock(void) {
-    DWORD dwLargest = GlobalCompact(0);
-
-    if (dwLargest > Settings.largestBlockBytes)
-        return 1.0;
-    return ShareOf(dwLargest, Settings.largestBlockBytes);
+    return HeldShareOf(GlobalCompact(0), Settings.largestBlockBytes);
 }
 
 static AxisValue SampleTimer(void) {
     // Unsigned 32-bit difference: right across the wrap of the tick count.
-    DWORD dwElapsed = GetTickCount() - lastArmTick;
-
-    // No time passed since the timer was armed: nothing was late.
-    if (dwElapsed == 0)
-        return 1.0;
-    return (double)Settings.sampleRate / (double)dwElapsed;
+    return TimerValue(Settings.sampleRate, GetTickCount() - lastArmTick);
 }
 
 static AxisValue SampleDiskProbe(void) {
     DWORD dwStart;
-    DWORD dwSpent;
     HFILE hFile;
 
     dwStart = GetTickCount();
@@ -66,14 +122,11 @@ static AxisValue SampleDiskProbe(void) {
         _lclose(hFile);
         DosDeleteFile(PROBE_FILE);
     }
-    dwSpent = GetTickCount() - dwStart;
-
-    return 1.0 / (double)(dwSpent / PROBE_STEP_MS + 1);
+    return ProbeValue(GetTickCount() - dwStart);
 }
 
 static AxisValue SampleTasks(void) {
-    // Taken with its sign: more tasks than the reference reads as exhausted.
-    return ((double)Settings.maxTasks - (double)GetNumTasks()) / TASK_SCALE;
+    return TaskHeadroom(Settings.maxTasks, GetNumTasks());
 }
 
 static AxisValue SampleDrive(SHORT nDrive) {
@@ -83,10 +136,7 @@ static AxisValue SampleDrive(SHORT nDrive) {
         return 0.0;
     if (!DosGetDiskFreeSpace((BYTE)nDrive, &dfs))
         return 0.0;
-    // A drive with no clusters has no room.
-    if (dfs.totalClusters == 0)
-        return 0.0;
-    return (double)dfs.availableClusters / (double)dfs.totalClusters;
+    return DriveShare(dfs.availableClusters, dfs.totalClusters);
 }
 
 AxisValue SampleAxis(SHORT nAxis) {

@@ -131,14 +131,18 @@ private:
             break;
         }
         case AXIS_DISK_PROBE: {
-            // 1 / (k + 1) for a probe of k steps of 300 ms.
+            // 1 / (k + 1) for a probe of k whole steps.
             const long steps = v > 0 ? std::max(0L, std::lround(1.0 / v - 1.0)) : 1000L;
-            fake->probeMilliseconds = static_cast<std::uint64_t>(steps) * 300;
+            fake->probeMilliseconds =
+                static_cast<std::uint64_t>(ProbeStepMs(static_cast<DWORD>(steps)));
             break;
         }
-        case AXIS_TASKS: // headroom below maxTasks, per hundred tasks
-            fake->tasks = static_cast<unsigned>(maxTasks - std::lround(v * 100));
+        case AXIS_TASKS: { // the running count the headroom below maxTasks stands for
+            LONG running = 0;
+            ASSERT_TRUE(TasksRunningOf(v, maxTasks, &running)) << "headroom " << v;
+            fake->tasks = static_cast<unsigned>(running);
             break;
+        }
         default: { // a drive's free share
             const auto free = static_cast<std::uint16_t>(std::lround(v * 10000));
             fake->drives[static_cast<unsigned>(axis - AXIS_FIRST_DRIVE + 3)] =

@@ -262,6 +262,99 @@ INSTANTIATE_TEST_SUITE_P(
                       LineRow{"NamedWithoutAReading", 5, nan, "C: (/) no reading, low"}),
     RowName{});
 
+// What the sampler measured comes back in words: the readings go through
+// SampleAxis and the line says them, at the edges of each band.
+struct SampledProbeRow {
+    std::string name;
+    std::uint64_t milliseconds;
+    std::string expected;
+};
+
+class SampledProbeTest : public ChartTest, public ::testing::WithParamInterface<SampledProbeRow> {};
+
+TEST_P(SampledProbeTest, SaysTheBandOfTheProbesTime) {
+    fake->probeMilliseconds = GetParam().milliseconds;
+    EXPECT_EQ(lineOf(AXIS_DISK_PROBE, SampleAxis(AXIS_DISK_PROBE)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SampledProbeTest,
+    ::testing::Values(
+        SampledProbeRow{"Instant", 0, "Disk probe: fast, under 300 ms, plenty"},
+        SampledProbeRow{"JustUnderOneStep", 299, "Disk probe: fast, under 300 ms, plenty"},
+        SampledProbeRow{"OneStep", 300, "Disk probe: slow, 300 to 599 ms, getting low"},
+        SampledProbeRow{"JustUnderTwoSteps", 599, "Disk probe: slow, 300 to 599 ms, getting low"},
+        SampledProbeRow{"TwoSteps", 600, "Disk probe: slow, 600 to 899 ms, low"},
+        SampledProbeRow{"JustUnderTheLongestBand", 2999999,
+                        "Disk probe: slow, 2999700 to 2999999 ms, low"},
+        SampledProbeRow{"TheLongestBand", 3000000, "Disk probe: slow, 3000000 ms or more, low"},
+        SampledProbeRow{"LongestTick", 0xFFFFFFFF, "Disk probe: slow, 3000000 ms or more, low"}),
+    RowName{});
+
+struct SampledTasksRow {
+    std::string name;
+    WORD maxTasks;
+    unsigned tasks;
+    std::string expected;
+};
+
+class SampledTasksTest : public ChartTest, public ::testing::WithParamInterface<SampledTasksRow> {};
+
+TEST_P(SampledTasksTest, SaysTheRunningCount) {
+    Settings.maxTasks = GetParam().maxTasks;
+    fake->tasks = GetParam().tasks;
+    EXPECT_EQ(lineOf(AXIS_TASKS, SampleAxis(AXIS_TASKS)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SampledTasksTest,
+    ::testing::Values(
+        SampledTasksRow{"None", 200, 0, "Tasks: 0 running, 200 counted as full (200 left), plenty"},
+        SampledTasksRow{"OneUnderTheReference", 200, 199,
+                        "Tasks: 199 running, 200 counted as full (1 left), low"},
+        SampledTasksRow{"AtTheReference", 200, 200,
+                        "Tasks: 200 running, 200 counted as full (none left), low"},
+        SampledTasksRow{"OneBeyondTheReference", 200, 201,
+                        "Tasks: 201 running, 200 counted as full (none left), low"},
+        SampledTasksRow{"TheLargestCount", 200, 65535,
+                        "Tasks: 65535 running, 200 counted as full (none left), low"},
+        SampledTasksRow{"ZeroReference", 0, 0,
+                        "Tasks: 0 running, 0 counted as full (none left), low"},
+        SampledTasksRow{"LargestReferenceAndNone", 65535, 0,
+                        "Tasks: 0 running, 65535 counted as full (65535 left), plenty"},
+        SampledTasksRow{"LargestReferenceMet", 65535, 65535,
+                        "Tasks: 65535 running, 65535 counted as full (none left), low"}),
+    RowName{});
+
+struct SampledTimerRow {
+    std::string name;
+    DWORD elapsed;
+    std::string expected;
+};
+
+class SampledTimerTest : public ChartTest, public ::testing::WithParamInterface<SampledTimerRow> {};
+
+TEST_P(SampledTimerTest, SaysHowLateTheTimerWas) {
+    lastArmTick = GetTickCount();
+    fake->clockMilliseconds += GetParam().elapsed;
+    EXPECT_EQ(lineOf(AXIS_TIMER, SampleAxis(AXIS_TIMER)), GetParam().expected);
+}
+
+// Against the fixture's interval of 1000 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Lateness, SampledTimerTest,
+    ::testing::Values(SampledTimerRow{"NoTimePassed", 0, "Timer: on time, plenty"},
+                      SampledTimerRow{"Early", 500, "Timer: on time, plenty"},
+                      SampledTimerRow{"OnTime", 1000, "Timer: on time, plenty"},
+                      SampledTimerRow{"UnderHalfATenthLate", 1049, "Timer: on time, plenty"},
+                      SampledTimerRow{"HalfATenthLate", 1050,
+                                      "Timer: late, 1.1 times the interval, plenty"},
+                      SampledTimerRow{"JustUnderTheLongestLate", 999949,
+                                      "Timer: late, 999.9 times the interval, low"},
+                      SampledTimerRow{"TheLongestLate", 1000000,
+                                      "Timer: late, 1000 or more times the interval, low"}),
+    RowName{});
+
 // DrawChart leaves the text of what it drew: the readings come back exactly
 // from the scripted values.
 TEST_F(ChartTest, DrawChartLeavesTheTextOfWhatItDrew) {

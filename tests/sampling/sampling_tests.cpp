@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -250,6 +251,158 @@ TEST_F(SamplingTest, NegativeIndexIsZeroAndReadsNothing) {
     EXPECT_TRUE(fake->queriedDrives.empty());
     EXPECT_TRUE(fake->createdFiles.empty());
 }
+
+// --- The inverses: each formula's reading comes back from its value -------
+
+struct ProbeBandRow {
+    const char* name;
+    DWORD milliseconds;
+    DWORD firstMs; // the band the probe's time falls in
+    DWORD lastMs;
+};
+
+class ProbeBandTest : public testing::TestWithParam<ProbeBandRow> {};
+
+TEST_P(ProbeBandTest, ValueGivesTheBandOfTheProbesTime) {
+    double dSteps = -1.0;
+    ASSERT_TRUE(ProbeStepsOf(ProbeValue(GetParam().milliseconds), &dSteps));
+    const DWORD dwSteps = (DWORD)(dSteps + 0.5);
+    EXPECT_EQ(ProbeStepMs(dwSteps), GetParam().firstMs);
+    EXPECT_EQ(ProbeStepMs(dwSteps + 1) - 1, GetParam().lastMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inverse, ProbeBandTest,
+                         testing::Values(ProbeBandRow{"Instant", 0, 0, 299},
+                                         ProbeBandRow{"JustUnderOneStep", 299, 0, 299},
+                                         ProbeBandRow{"OneStep", 300, 300, 599},
+                                         ProbeBandRow{"JustUnderTwoSteps", 599, 300, 599},
+                                         ProbeBandRow{"TwoSteps", 600, 600, 899},
+                                         ProbeBandRow{"TenThousandSteps", 3000000, 3000000,
+                                                      3000299},
+                                         ProbeBandRow{"AnHour", 3600000, 3600000, 3600299}),
+                         RowName());
+
+struct TaskCountRow {
+    const char* name;
+    WORD maxTasks;
+    UINT tasks;
+};
+
+class TaskCountTest : public testing::TestWithParam<TaskCountRow> {};
+
+TEST_P(TaskCountTest, HeadroomGivesTheRunningCount) {
+    LONG lRunning = -1;
+    ASSERT_TRUE(TasksRunningOf(TaskHeadroom(GetParam().maxTasks, GetParam().tasks),
+                               GetParam().maxTasks, &lRunning));
+    EXPECT_EQ(lRunning, (LONG)GetParam().tasks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inverse, TaskCountTest,
+                         testing::Values(TaskCountRow{"None", 200, 0},
+                                         TaskCountRow{"OneUnderTheReference", 200, 199},
+                                         TaskCountRow{"AtTheReference", 200, 200},
+                                         TaskCountRow{"OneBeyondTheReference", 200, 201},
+                                         TaskCountRow{"TheLargestCount", 200, 65535},
+                                         TaskCountRow{"ZeroReference", 0, 0},
+                                         TaskCountRow{"ZeroReferenceLargestCount", 0, 65535},
+                                         TaskCountRow{"LargestReferenceNone", 65535, 0},
+                                         TaskCountRow{"LargestReferenceMet", 65535, 65535}),
+                         RowName());
+
+// A value between two counts, as a chart drawn from other values may give,
+// reads as the nearest count, up to half a task beyond either end.
+struct NearestCountRow {
+    const char* name;
+    AxisValue value;
+    LONG running; // against a reference of 200
+};
+
+class NearestCountTest : public testing::TestWithParam<NearestCountRow> {};
+
+TEST_P(NearestCountTest, HeadroomReadsAsTheNearestCount) {
+    LONG lRunning = -1;
+    ASSERT_TRUE(TasksRunningOf(GetParam().value, 200, &lRunning));
+    EXPECT_EQ(lRunning, GetParam().running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inverse, NearestCountTest,
+                         testing::Values(NearestCountRow{"RoundsUp", 0.494, 151},
+                                         NearestCountRow{"RoundsDown", 0.496, 150},
+                                         NearestCountRow{"UnderHalfATaskBelowNone", 2.004, 0},
+                                         NearestCountRow{"UnderHalfATaskAboveTheLargest", -653.354,
+                                                         65535}),
+                         RowName());
+
+struct TimerTenthsRow {
+    const char* name;
+    WORD interval;
+    DWORD elapsed;
+    double tenths;
+};
+
+class TimerTenthsTest : public testing::TestWithParam<TimerTenthsRow> {};
+
+TEST_P(TimerTenthsTest, ValueGivesTheTimeThatPassed) {
+    double dTenths = -1.0;
+    ASSERT_TRUE(TimerTenthsOf(TimerValue(GetParam().interval, GetParam().elapsed), &dTenths));
+    EXPECT_DOUBLE_EQ(dTenths, GetParam().tenths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inverse, TimerTenthsTest,
+                         testing::Values(TimerTenthsRow{"OnTime", 1000, 1000, 10.0},
+                                         TimerTenthsRow{"Early", 1000, 800, 8.0},
+                                         TimerTenthsRow{"ALittleLate", 1000, 1300, 13.0},
+                                         TimerTenthsRow{"NoTimePassedIsOnTime", 1000, 0, 10.0},
+                                         TimerTenthsRow{"LargestInterval", 65535, 131070, 20.0},
+                                         TimerTenthsRow{"LongestWait", 1, 0xFFFFFFFF,
+                                                        42949672950.0}),
+                         RowName());
+
+// A value no reading of the axis gives has no reading to come back to.
+enum class Inverse { Timer, Probe, Tasks };
+
+struct NoReadingRow {
+    const char* name;
+    Inverse inverse;
+    AxisValue value;
+};
+
+class NoReadingTest : public testing::TestWithParam<NoReadingRow> {};
+
+TEST_P(NoReadingTest, ValueOutsideTheFormulaHasNoReading) {
+    double dReading = -1.0;
+    LONG lReading = -1;
+    switch (GetParam().inverse) {
+    case Inverse::Timer:
+        EXPECT_FALSE(TimerTenthsOf(GetParam().value, &dReading));
+        break;
+    case Inverse::Probe:
+        EXPECT_FALSE(ProbeStepsOf(GetParam().value, &dReading));
+        break;
+    case Inverse::Tasks:
+        EXPECT_FALSE(TasksRunningOf(GetParam().value, 200, &lReading));
+        break;
+    }
+    EXPECT_EQ(dReading, -1.0) << "nothing is written";
+    EXPECT_EQ(lReading, -1) << "nothing is written";
+}
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Inverse, NoReadingTest,
+    testing::Values(NoReadingRow{"TimerZero", Inverse::Timer, 0.0},
+                    NoReadingRow{"TimerNegative", Inverse::Timer, -1.0},
+                    NoReadingRow{"TimerNotANumber", Inverse::Timer, notANumber},
+                    NoReadingRow{"ProbeZero", Inverse::Probe, 0.0},
+                    NoReadingRow{"ProbeAboveOne", Inverse::Probe, 1.0 + 1e-12},
+                    NoReadingRow{"ProbeNotANumber", Inverse::Probe, notANumber},
+                    // With a reference of 200: more than half a task below no
+                    // task, or above the largest count.
+                    NoReadingRow{"TasksBelowNone", Inverse::Tasks, 2.0051},
+                    NoReadingRow{"TasksAboveTheLargestCount", Inverse::Tasks, -653.3551},
+                    NoReadingRow{"TasksNotANumber", Inverse::Tasks, notANumber}),
+    RowName());
 
 // --- Every value the chart can be given is a number -----------------------
 
