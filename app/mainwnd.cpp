@@ -10,6 +10,7 @@
 
 #include <shellapi.h>
 #include <string.h>
+#include <tooltip.h>
 
 /* The tip the tray item was last given. */
 static char szTrayTip[NOTIFYICON_TIP_SIZE];

@@ -10,6 +10,8 @@
 #include "sampling.h"
 #include "settings.h"
 
+#include <fileapi.h>
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>

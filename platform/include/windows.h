@@ -306,18 +306,6 @@ HFILE WINAPI _lcreat(LPCSTR lpPathName, INT iAttribute);
 UINT WINAPI _lwrite(HFILE hFile, LPCSTR lpBuffer, UINT uBytes);
 HFILE WINAPI _lclose(HFILE hFile);
 
-// The volume information of the drive whose root lpRootPathName names, as
-// "C:\\" (a letter, a colon and a backslash). The volume name is the
-// directory the letter stands for on this machine ("/", "/home"), cut to
-// fit nVolumeNameSize with its null. There is no serial number (0), names
-// are up to 255 characters, no flags are set and the file system's name is
-// empty. Any pointer may be null. FALSE for another root or a drive that
-// stands for nothing.
-BOOL WINAPI GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer,
-                                 DWORD nVolumeNameSize, LPDWORD lpVolumeSerialNumber,
-                                 LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
-                                 LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
-
 UINT WINAPI GetProfileInt(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault);
 BOOL WINAPI WriteProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString);
 
@@ -340,11 +328,6 @@ void WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 void WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 HCURSOR WINAPI LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName);
 HICON WINAPI LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
-
-// Shows lpszText as a tooltip at the pointer over hWnd, in place of the
-// tip shown before; it goes when the pointer leaves the window. NULL or ""
-// hides it. Lines are separated by '\n'.
-void WINAPI ShowToolTip(HWND hWnd, LPCSTR lpszText);
 
 HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
 BOOL WINAPI AppendMenu(HMENU hMenu, UINT wFlags, UINT wIDNewItem, LPCSTR lpNewItem);

@@ -2,6 +2,7 @@
 #include "door.h"
 #include "dos.h"
 #include "drive_letters.h"
+#include "fileapi.h"
 #include "readings.h"
 #include "windows.h"
 

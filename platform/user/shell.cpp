@@ -4,6 +4,7 @@
 #include "user_state.h"
 
 #include <shellapi.h>
+#include <tooltip.h>
 
 #include <QCursor>
 #include <QToolTip>

@@ -1,6 +1,7 @@
 // KERNEL and DOS operations, checked on the fake readings.
 #include "dos.h"
 #include "fake_readings.h"
+#include "fileapi.h"
 #include "test_rows.h"
 #include "windows.h"
 

@@ -7,6 +7,7 @@
 #include "user_windows.h"
 
 #include <shellapi.h>
+#include <tooltip.h>
 
 #include <QApplication>
 #include <QMouseEvent>
