@@ -250,7 +250,9 @@ std::optional<std::vector<IniEntry>> readIniSection(const fs::path& file,
     const auto resolved = resolveTrusted(file, MissingFolders::stop, ec, untrusted);
     const std::string refusal = file.filename().string() + " not read";
     if (!resolved) {
-        if (untrusted) {
+        // Said only when there is a file to refuse: most Windows
+        // directories have no SYSTEM.INI.
+        if (untrusted && fs::exists(fs::symlink_status(file, ec))) {
             reportUntrusted(refusal, *untrusted);
         }
         return std::nullopt;

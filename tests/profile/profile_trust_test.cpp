@@ -274,6 +274,14 @@ TEST_P(ReadTrust, SystemIniReadOnlyFromPlacesNoOtherUserControls) {
 
 INSTANTIATE_TEST_SUITE_P(Places, ReadTrust, ::testing::ValuesIn(kReadTrustCases), RowName());
 
+TEST_F(TrustTest, NoSystemIniInAFolderOfAnotherUserSaysNothing) {
+    giveToNobody(windowsDir());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(readIniSection(windowsDir() / "SYSTEM.INI", "drives"), std::nullopt);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "")
+        << "a refusal of a file that is not there";
+}
+
 // ---------------------------------------------------------------------------
 // FIFOs in the place of the profile's files
 
