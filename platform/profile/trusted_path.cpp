@@ -38,69 +38,77 @@ template <typename Lookup> bool lookUpAccount(Lookup lookup) {
     }
 }
 
-// Whether this user is the only member of group gid: no other account has it
-// as its own group, and its list of members names nobody else. Such a private
-// group is what many systems give each user, with a umask that lets the group
-// write; its write permission gives nobody else a say.
-bool isPrivateGroupOfUser(gid_t gid) {
-    const uid_t uid = ::geteuid();
-    passwd user{};
-    passwd* foundUser = nullptr;
-    std::string userName;
-    if (!lookUpAccount([&](std::vector<char>& buffer) {
-            return ::getpwuid_r(uid, &user, buffer.data(), buffer.size(), &foundUser);
-        }) ||
-        foundUser == nullptr) {
-        return false;
-    }
-    userName = user.pw_name;
-    bool member = user.pw_gid == gid;
+// This user's account name and own group.
+struct Account {
+    std::string name;
+    gid_t group = 0;
+};
 
+std::optional<Account> thisUsersAccount() {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::optional<Account> account;
+    lookUpAccount([&](std::vector<char>& buffer) {
+        const int result = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (result == 0 && found != nullptr) {
+            account = Account{entry.pw_name, entry.pw_gid};
+        }
+        return result;
+    });
+    return account;
+}
+
+// Whether group gid lists nobody but name as a member (or nobody at all).
+bool groupListsOnly(gid_t gid, const std::string& name) {
     group entry{};
-    group* foundGroup = nullptr;
+    group* found = nullptr;
     bool othersListed = false;
-    if (!lookUpAccount([&](std::vector<char>& buffer) {
-            const int result = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &foundGroup);
-            if (result == 0 && foundGroup != nullptr) {
-                // Read while the buffer that holds the names is alive.
-                for (char** name = entry.gr_mem; *name != nullptr; ++name) {
-                    if (userName == *name) {
-                        member = true;
-                    } else {
-                        othersListed = true;
-                    }
-                }
-            }
-            return result;
-        }) ||
-        foundGroup == nullptr || othersListed || !member) {
-        return false;
-    }
+    const bool known = lookUpAccount([&](std::vector<char>& buffer) {
+        const int result = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
+        // The names live in the buffer: read while it is there.
+        for (char** member = result == 0 && found != nullptr ? entry.gr_mem : nullptr;
+             member != nullptr && *member != nullptr; ++member) {
+            othersListed = othersListed || name != *member;
+        }
+        return result;
+    });
+    return known && found != nullptr && !othersListed;
+}
 
+// Whether an account other than uid has gid as its own group.
+bool othersHaveAsOwnGroup(gid_t gid, uid_t uid) {
     // The account list is one cursor for the whole process.
     static std::mutex accountsMutex;
     const std::lock_guard lock(accountsMutex);
-    bool othersOwnIt = false;
-    ::setpwent();
+    constexpr std::size_t kLargest = 1 << 20;
     std::vector<char> buffer(16384);
-    for (;;) {
+    bool found = false;
+    ::setpwent();
+    while (!found) {
         passwd account{};
         passwd* next = nullptr;
         const int result = ::getpwent_r(&account, buffer.data(), buffer.size(), &next);
-        if (result == ERANGE && buffer.size() < (1U << 20)) {
+        if (result == ERANGE && buffer.size() < kLargest) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
         if (result != 0 || next == nullptr) {
             break;
         }
-        if (account.pw_gid == gid && account.pw_uid != uid) {
-            othersOwnIt = true;
-            break;
-        }
+        found = account.pw_gid == gid && account.pw_uid != uid;
     }
     ::endpwent();
-    return !othersOwnIt;
+    return found;
+}
+
+// Whether gid is this user's private group: the user's own group, listing
+// nobody else, and no other account's own group. Many systems give each user
+// such a group, with a umask that lets it write; its write permission gives
+// nobody else a say.
+bool isPrivateGroupOfUser(gid_t gid) {
+    const auto account = thisUsersAccount();
+    return account && account->group == gid && groupListsOnly(gid, account->name) &&
+           !othersHaveAsOwnGroup(gid, ::geteuid());
 }
 
 std::string ownedBy(uid_t uid) {

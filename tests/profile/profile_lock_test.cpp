@@ -173,8 +173,11 @@ void oldFile(const fs::path& file, const fs::path&) {
 }
 
 void oldFileOfAnotherUser(const fs::path& file, const fs::path& root) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
     oldFile(file, root);
-    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0) << "only root can give files away";
+    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
 }
 
 void youngFile(const fs::path& file, const fs::path&) {
@@ -222,6 +225,9 @@ TEST_P(LeftFiles, WriterRemovesOnlyStaleTemporariesOfItsOwn) {
     const auto& row = GetParam();
     writeIni(kBefore);
     row.make(windowsDir() / row.file, root());
+    if (IsSkipped()) {
+        return;
+    }
     ASSERT_TRUE(fs::exists(fs::symlink_status(windowsDir() / row.file)));
     const auto kind = fs::symlink_status(windowsDir() / row.file).type();
 
