@@ -6,7 +6,9 @@
 # SIZE_MB defaults to 80; each BUILD folder (default build) holds a pelmar.
 # The builds run in turn, RUNS times each (default 5), side by side in one
 # run; the medians are printed. The profile is other programs' sections of short
-# lines with [PelmarGraph] last, last changed an hour ago.
+# lines with [PelmarGraph] last (LAYOUT=sections, the default), or one
+# [PelmarGraph] section of short lines with the program's keys last
+# (LAYOUT=section); last changed an hour ago.
 set -euo pipefail
 size_mb=${1:-80}
 shift || true
@@ -23,10 +25,19 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$dir/config/pelmar" "$dir/work" "$dir/home"
 ini="$dir/config/pelmar/WIN.INI"
-awk -v bytes=$((size_mb * 1024 * 1024)) 'BEGIN {
+layout=${LAYOUT:-sections}
+case $layout in
+sections | section) ;;
+*) echo "LAYOUT is sections or section, not $layout" >&2; exit 2 ;;
+esac
+awk -v bytes=$((size_mb * 1024 * 1024)) -v layout="$layout" 'BEGIN {
     n = 0; section = 0
+    if (layout == "section") {
+        print "[PelmarGraph]"
+        section = 1
+    }
     while (n < bytes) {
-        if (n % 40000 == 0 || section == 0) {
+        if (layout == "sections" && (n % 40000 == 0 || section == 0)) {
             line = sprintf("[Program%d]", section++)
         } else {
             line = sprintf("Key%d=%d", n % 9973, n)
@@ -34,10 +45,13 @@ awk -v bytes=$((size_mb * 1024 * 1024)) 'BEGIN {
         print line
         n += length(line) + 1
     }
-    print "[PelmarGraph]\nMaxMem=2048\nLargestBlock=1024\nSampleRate=10\nHardDrives=1\nMaxTasks=500"
+    if (layout == "sections") {
+        print "[PelmarGraph]"
+    }
+    print "MaxMem=2048\nLargestBlock=1024\nSampleRate=10\nHardDrives=1\nMaxTasks=500"
 }' >"$ini"
 touch -d '1 hour ago' "$ini"
-echo "WIN.INI: $(($(stat -c %s "$ini") / 1024 / 1024)) MB, $(wc -l <"$ini") lines; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "WIN.INI ($layout): $(($(stat -c %s "$ini") / 1024 / 1024)) MB, $(wc -l <"$ini") lines, $(grep -c '^\[' "$ini") sections; load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

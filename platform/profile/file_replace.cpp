@@ -1,5 +1,7 @@
 #include "file_replace.h"
 
+#include "regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -141,8 +143,19 @@ std::optional<UniqueFd> waitForLock(const fs::path& lockFile, UniqueFd fd,
     }
 }
 
-// The names mkostemp makes of a pattern: the prefix, then six letters or
-// digits.
+// The names of replaceFile's temporary files: the target's name after a dot,
+// then a mark no user would give a file of their own, then the six letters
+// or digits mkostemp makes. Nothing else matches: a backup or a copy beside
+// WIN.INI keeps its name and stays.
+std::string temporaryPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".pelmar-write.";
+}
+
+// A writer spends milliseconds, or seconds on a slow disk, between its last
+// change to its temporary file and the rename; one left untouched this long
+// belongs to no writer any more.
+constexpr std::chrono::minutes kLongestWrite{10};
+
 bool isTemporaryName(std::string_view name, std::string_view prefix) {
     constexpr std::size_t kRandomPart = 6;
     if (name.size() != prefix.size() + kRandomPart || !name.starts_with(prefix)) {
@@ -266,37 +279,12 @@ void setLockWaiter(LockWaiter waiter) {
     lockWaiter = std::move(waiter);
 }
 
-namespace {
-
-// Opens path without blocking (a FIFO in a file's place must not hang the
-// caller) and keeps it only when it is a regular file, whose status it fills
-// in; otherwise ec says why (a directory is_a_directory, anything else that
-// is not a regular file invalid_argument) and the result is closed.
-UniqueFd openRegularFile(const fs::path& path, int flags, mode_t mode, struct stat& status,
-                         std::error_code& ec) {
-    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode));
-    if (!fd) {
-        ec = lastError();
-        return {};
-    }
-    if (::fstat(fd.get(), &status) != 0) {
-        ec = lastError();
-        return {};
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ec = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory
-                                                          : std::errc::invalid_argument);
-        return {};
-    }
-    return fd;
-}
-
-} // namespace
-
 std::optional<FileLock> FileLock::acquire(const fs::path& lockFile,
                                           std::chrono::milliseconds patience, std::error_code& ec) {
+    // Never opened unless it is a regular file: a FIFO put in its place
+    // keeps a writer blocked on it blocked, and a device is not touched.
     struct stat status {};
-    UniqueFd fd = openRegularFile(lockFile, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600, status, ec);
+    UniqueFd fd = openOrCreateRegularFile(lockFile.string(), O_RDONLY, 0600, status, ec);
     if (!fd) {
         return std::nullopt;
     }
@@ -331,9 +319,26 @@ std::optional<FileLock> FileLock::acquire(const fs::path& lockFile,
     return FileLock(std::move(*taken));
 }
 
+namespace {
+
+// Whether the file with this status is a temporary file left by a writer of
+// this user that died: a regular file of ours that no writer has touched for
+// longer than any write takes.
+bool isStaleTemporary(const struct stat& status) {
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        return false;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto longest = std::chrono::seconds(kLongestWrite).count();
+    return status.st_mtim.tv_sec < static_cast<long long>(now.tv_sec) - longest;
+}
+
+} // namespace
+
 void removeStaleTemporaries(const fs::path& target) {
     const fs::path dir = directoryOf(target);
-    const std::string prefix = "." + target.filename().string() + ".";
+    const std::string prefix = temporaryPrefix(target);
     UniqueFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd) {
         return;
@@ -358,7 +363,7 @@ void removeStaleTemporaries(const fs::path& target) {
     for (const auto& name : stale) {
         struct stat status {};
         if (::fstatat(dirFd.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode)) {
+            isStaleTemporary(status)) {
             ::unlinkat(dirFd.get(), name.c_str(), 0);
         }
     }
@@ -366,7 +371,7 @@ void removeStaleTemporaries(const fs::path& target) {
 
 std::optional<ExistingFile> readExistingFile(const fs::path& file, std::error_code& ec) {
     struct stat status {};
-    UniqueFd fd = openRegularFile(file, O_RDONLY, 0, status, ec);
+    UniqueFd fd = openRegularFile(file.string(), O_RDONLY, LastLink::follow, status, ec);
     if (!fd) {
         return std::nullopt;
     }
@@ -382,56 +387,6 @@ std::optional<ExistingFile> readExistingFile(const fs::path& file, std::error_co
     }
     ec.clear();
     return existing;
-}
-
-fs::path resolveLinks(const fs::path& file, std::error_code& ec) {
-    // As many links as the kernel itself follows before giving up.
-    constexpr int kMaxLinks = 40;
-    fs::path current = file;
-    for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        struct stat status {};
-        if (::lstat(current.c_str(), &status) != 0) {
-            if (errno == ENOENT) {
-                ec.clear();
-                return current;
-            }
-            ec = lastError();
-            return {};
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            ec.clear();
-            return current;
-        }
-        const fs::path target = fs::read_symlink(current, ec);
-        if (ec) {
-            return {};
-        }
-        current = target.is_absolute() ? target : directoryOf(current) / target;
-    }
-    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    return {};
-}
-
-std::error_code makeDirectories(const fs::path& dir) {
-    fs::path prefix;
-    for (const auto& part : dir) {
-        prefix /= part;
-        struct stat status {};
-        if (::stat(prefix.c_str(), &status) == 0) {
-            continue;
-        }
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            return lastError();
-        }
-    }
-    struct stat status {};
-    if (::stat(dir.c_str(), &status) != 0) {
-        return lastError();
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        return std::make_error_code(std::errc::not_a_directory);
-    }
-    return {};
 }
 
 std::error_code checkWritable(const fs::path& file, const FileAttributes& attributes) {
@@ -450,7 +405,7 @@ std::error_code replaceFile(const fs::path& target, std::string_view text,
         return ec;
     }
     const fs::path dir = directoryOf(target);
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (dir / (temporaryPrefix(target) + "XXXXXX")).string();
     // mkostemp creates the file with O_EXCL, so it is always a new file of
     // our own, never something another process placed under that name.
     UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));

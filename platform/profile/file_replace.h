@@ -34,7 +34,8 @@ public:
     // that gave up is still blocked on the same lock file, the lock is only
     // tried a few times, a step apart. Creates the lock file, readable by its owner
     // only, when there is none yet. A lock file that is not a regular file
-    // (a FIFO, a directory, a symbolic link) is refused without waiting.
+    // (a FIFO, a directory, a symbolic link) is refused without waiting, and
+    // without being opened.
     static std::optional<FileLock> acquire(const std::filesystem::path& lockFile,
                                            std::chrono::milliseconds patience, std::error_code& ec);
 
@@ -84,26 +85,21 @@ struct ExistingFile {
 std::optional<ExistingFile> readExistingFile(const std::filesystem::path& file,
                                              std::error_code& ec);
 
-// The path that file finally names once its symbolic links are followed;
-// the last link may point to a file that does not exist yet.
-std::filesystem::path resolveLinks(const std::filesystem::path& file, std::error_code& ec);
-
-// Creates the missing directories of dir, each readable by its owner only.
-std::error_code makeDirectories(const std::filesystem::path& dir);
-
 // Fails for a file that must not be changed: one without any write
 // permission (the read-only attribute) or one this process may not write.
 std::error_code checkWritable(const std::filesystem::path& file, const FileAttributes& attributes);
 
 // Removes the temporary files that writers of target left when they died
-// before renaming them into place: the regular files in target's folder whose
-// names follow the pattern replaceFile gives them. Only safe while holding the
-// lock every writer of target takes, when no other writer can be at work.
+// before renaming them into place: in target's folder, the regular files of
+// this user with the names replaceFile gives them, untouched for longer than
+// any write takes. Nothing else there is touched. Only safe while holding the
+// lock every writer of target takes, and only in the folder that lock is in.
 void removeStaleTemporaries(const std::filesystem::path& target);
 
 // Replaces target with a file holding text: written to a new temporary file
-// next to it, flushed to the disk, given the attributes and renamed over
-// target. On failure target is untouched and the temporary file is gone.
+// next to it (".NAME.pelmar-write." and six letters or digits), flushed to
+// the disk, given the attributes and renamed over target. On failure target is untouched and the
+// temporary file is gone.
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view text,
                             const FileAttributes& attributes);
 

@@ -251,18 +251,32 @@ std::optional<std::string> findValue(std::string_view text, std::string_view sec
     return value;
 }
 
-std::optional<std::string> sectionBody(std::string_view text, std::string_view section) {
-    std::optional<std::string> body;
+std::optional<std::string> sectionBody(std::string text, std::string_view section) {
+    bool found = false;
+    std::size_t kept = 0; // the body so far, at the start of text
     forEachLine(text, section, [&](const Line& line, const Parsed& parsed, bool inside) {
-        if (parsed.kind == Kind::section && sameName(parsed.name, section) && !body) {
-            body.emplace();
+        if (parsed.kind == Kind::section && sameName(parsed.name, section)) {
+            found = true;
         }
         if (inside) {
-            append(*body, line);
+            // The body never reaches past the line being read, so the lines
+            // still to come are not overwritten.
+            const auto from = text.begin() + static_cast<std::ptrdiff_t>(offsetOf(text, line.text));
+            std::copy(from, from + static_cast<std::ptrdiff_t>(line.size()),
+                      text.begin() + static_cast<std::ptrdiff_t>(kept));
+            kept += line.size();
         }
         return true;
     });
-    return body;
+    if (!found) {
+        return std::nullopt;
+    }
+    text.resize(kept);
+    // A small section of a large file keeps only its own bytes.
+    if (text.size() < text.capacity() / 2) {
+        text.shrink_to_fit();
+    }
+    return text;
 }
 
 std::optional<std::string> findValueInBody(std::string_view body, std::string_view key) {
@@ -274,18 +288,20 @@ std::optional<std::string> findValueInBody(std::string_view body, std::string_vi
 }
 
 std::optional<std::vector<Entry>> sectionEntries(std::string_view text, std::string_view section) {
-    const auto body = sectionBody(text, section);
-    if (!body) {
-        return std::nullopt;
-    }
+    bool found = false;
     std::vector<Entry> entries;
     std::unordered_set<std::string> seen;
-    LineReader reader(*body);
-    while (const auto line = reader.next()) {
-        const Parsed parsed = parseLine(line->text);
-        if (parsed.kind == Kind::key && seen.insert(lowerName(parsed.name)).second) {
+    forEachLine(text, section, [&](const Line&, const Parsed& parsed, bool inside) {
+        if (parsed.kind == Kind::section && sameName(parsed.name, section)) {
+            found = true;
+        }
+        if (inside && parsed.kind == Kind::key && seen.insert(lowerName(parsed.name)).second) {
             entries.push_back({std::string(parsed.name), std::string(parsed.value)});
         }
+        return true;
+    });
+    if (!found) {
+        return std::nullopt;
     }
     return entries;
 }

@@ -35,8 +35,10 @@ std::optional<std::string> findValue(std::string_view text, std::string_view sec
 // The lines of every section called section, in file order, without their
 // headers; nullopt when the file has no such section. findValueInBody on it
 // gives what findValue gives on the whole text, so a caller can keep just
-// the section it reads from.
-std::optional<std::string> sectionBody(std::string_view text, std::string_view section);
+// the section it reads from. The body is made in the file's own buffer, the
+// section's lines moved to its front: a section as large as the file is
+// never copied, and a small one keeps only its own bytes.
+std::optional<std::string> sectionBody(std::string text, std::string_view section);
 std::optional<std::string> findValueInBody(std::string_view body, std::string_view key);
 
 // The keys of every section called section, in file order, each key once

@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include "file_replace.h"
+#include "trusted_path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -79,14 +82,6 @@ std::optional<ExistingFile> readFile(const fs::path& file) {
     return readExistingFile(file, ec);
 }
 
-std::optional<std::string> readText(const fs::path& file) {
-    auto existing = readFile(file);
-    if (!existing) {
-        return std::nullopt;
-    }
-    return std::move(existing->text);
-}
-
 // Timestamps are only as fine as the clock that sets them: an edit in place
 // that keeps the size, made within the same tick as the reading, would leave
 // the identity as it was. A file last changed this recently is read again at
@@ -114,12 +109,16 @@ std::string sectionName(std::string_view section) {
     return name;
 }
 
+// A section's lines, shared by the cache and its readers so that a lookup
+// copies none of them; null for a section the file does not have.
+using SectionLines = std::shared_ptr<const std::string>;
+
 // The sections asked for of the one file read last, kept for as long as the
 // file keeps its identity: the start-up's lookups of one section read and
 // parse the file once, and only the section's own lines are kept.
 class SectionCache {
 public:
-    std::optional<std::optional<std::string>> find(const fs::path& file, std::string_view section) {
+    std::optional<SectionLines> find(const fs::path& file, std::string_view section) {
         if (file != file_ || !identity_ || !isSettled(*identity_) ||
             identityOf(file) != identity_) {
             return std::nullopt;
@@ -132,43 +131,43 @@ public:
     }
 
     void keep(const fs::path& file, const FileIdentity& identity, std::string_view section,
-              const std::optional<std::string>& body) {
+              SectionLines body) {
         if (file != file_ || identity != identity_) {
             file_ = file;
             identity_ = identity;
             sections_.clear();
         }
-        sections_[sectionName(section)] = body;
+        sections_[sectionName(section)] = std::move(body);
     }
 
 private:
     fs::path file_;
     std::optional<FileIdentity> identity_;
-    // By the section's name in lower case; nullopt for a section the file
-    // does not have.
-    std::map<std::string, std::optional<std::string>> sections_;
+    // By the section's name in lower case.
+    std::map<std::string, SectionLines> sections_;
 };
 
 std::mutex sectionCacheMutex;
 SectionCache sectionCache;
 
 // The lines of section in file, from the cache when the file is as it was.
-// The outer nullopt: no file that could be read.
-std::optional<std::optional<std::string>> sectionOf(const fs::path& file,
-                                                    std::string_view section) {
+// nullopt: no file that could be read.
+std::optional<SectionLines> sectionOf(const fs::path& file, std::string_view section) {
     const std::lock_guard lock(sectionCacheMutex);
     if (auto cached = sectionCache.find(file, section)) {
         return cached;
     }
-    const auto existing = readFile(file);
+    auto existing = readFile(file);
     if (!existing) {
         return std::nullopt;
     }
-    auto body = ini::sectionBody(existing->text, section);
+    // The section is cut out of the file's own text, which is not copied.
+    auto body = ini::sectionBody(std::move(existing->text), section);
+    SectionLines lines = body ? std::make_shared<const std::string>(std::move(*body)) : nullptr;
     if (isSettled(existing->identity)) {
-        sectionCache.keep(file, existing->identity, section, body);
+        sectionCache.keep(file, existing->identity, section, lines);
     }
-    return body;
+    return lines;
 }
 
 // A writer waits this long for a lock another process holds. A holder that
@@ -243,12 +242,47 @@ std::optional<std::string> readIniString(const fs::path& file, std::string_view 
 
 std::optional<std::vector<IniEntry>> readIniSection(const fs::path& file,
                                                     std::string_view section) {
-    const auto text = readText(file);
-    if (!text) {
+    // What another user could have put in this file's place, or written
+    // into it, is not taken for ours.
+    ++fileReads;
+    std::error_code ec;
+    std::optional<UntrustedPlace> untrusted;
+    const auto resolved = resolveTrusted(file, MissingFolders::stop, ec, untrusted);
+    const std::string refusal = file.filename().string() + " not read";
+    if (!resolved) {
+        // Said only when there is a file to refuse: most Windows
+        // directories have no SYSTEM.INI.
+        if (untrusted && fs::exists(fs::symlink_status(file, ec))) {
+            reportUntrusted(refusal, *untrusted);
+        }
         return std::nullopt;
     }
-    return ini::sectionEntries(*text, section);
+    const auto existing = readExistingFile(resolved->path, ec);
+    if (!existing) {
+        return std::nullopt;
+    }
+    const FileAttributes& attributes = existing->attributes;
+    const FileOwner owner = attributes.owner.value_or(FileOwner{});
+    if (!contentsTrusted(resolved->path, owner.uid, owner.gid, attributes.mode, untrusted)) {
+        reportUntrusted(refusal, *untrusted);
+        return std::nullopt;
+    }
+    return ini::sectionEntries(existing->text, section);
 }
+
+namespace {
+
+// A write refused because a place on the way is another user's: said once
+// on standard error, and failed as any write that cannot be made.
+std::error_code refusedWrite(const fs::path& file, std::error_code ec,
+                             const std::optional<UntrustedPlace>& untrusted) {
+    if (untrusted) {
+        reportUntrusted(file.filename().string() + " not written", *untrusted);
+    }
+    return ec;
+}
+
+} // namespace
 
 std::error_code writeIniString(const fs::path& file, std::string_view section,
                                std::optional<std::string_view> key,
@@ -261,8 +295,17 @@ std::error_code writeIniString(const fs::path& file, std::string_view section,
     if (removing && fs::symlink_status(file, ec).type() == fs::file_type::not_found) {
         return {}; // nothing to remove, and no reason to create anything
     }
-    if ((ec = makeDirectories(file.has_parent_path() ? file.parent_path() : fs::path(".")))) {
-        return ec;
+    // The file's folder, made where missing. It and every folder and link on
+    // its way must be out of other users' reach before anything is made or
+    // opened in it, the lock file included.
+    std::optional<UntrustedPlace> untrusted;
+    const auto folder = resolveTrusted(file.has_parent_path() ? file.parent_path() : fs::path("."),
+                                       MissingFolders::create, ec, untrusted);
+    if (!folder) {
+        return refusedWrite(file, ec, untrusted);
+    }
+    if (!S_ISDIR(folder->status.st_mode)) {
+        return std::make_error_code(std::errc::not_a_directory);
     }
     // Every writer holds this lock from reading the old file to renaming the
     // new one, so two writers of different keys cannot lose either key.
@@ -270,17 +313,27 @@ std::error_code writeIniString(const fs::path& file, std::string_view section,
     if (!lock) {
         return ec;
     }
-    // A link stays a link: the file it points to is the one replaced.
-    const fs::path target = resolveLinks(file, ec);
-    if (ec) {
-        return ec;
+    // A link stays a link: the file it points to is the one replaced, and
+    // the links and folders on the way there are checked like the rest.
+    const auto target = resolveTrusted(file, MissingFolders::stop, ec, untrusted);
+    if (!target) {
+        return refusedWrite(file, ec, untrusted);
     }
-    // Under the lock no other writer is at work: any temporary file there is
-    // left from one that died.
-    removeStaleTemporaries(target);
-    const auto existing = readExistingFile(target, ec);
+    // Under the lock no other writer is at work in the lock's folder: any
+    // old temporary file of ours there is left from one that died. A link
+    // may lead to a folder the lock does not cover, where nothing is removed.
+    if (target->path.parent_path() == folder->path) {
+        removeStaleTemporaries(target->path);
+    }
+    const auto existing = readExistingFile(target->path, ec);
     if (!existing && ec != std::errc::no_such_file_or_directory) {
         return ec; // never replace a file that could not be read
+    }
+    if (existing && existing->attributes.owner &&
+        !fileOwnerTrusted(existing->attributes.owner->uid)) {
+        untrusted = UntrustedPlace{
+            target->path, "is owned by user " + std::to_string(existing->attributes.owner->uid)};
+        return refusedWrite(file, std::make_error_code(std::errc::permission_denied), untrusted);
     }
     if (!existing && removing) {
         return {};
@@ -291,12 +344,12 @@ std::error_code writeIniString(const fs::path& file, std::string_view section,
     }
     FileAttributes attributes;
     if (existing) {
-        if ((ec = checkWritable(target, existing->attributes))) {
+        if ((ec = checkWritable(target->path, existing->attributes))) {
             return ec;
         }
         attributes = existing->attributes;
     }
-    return replaceFile(target, text, attributes);
+    return replaceFile(target->path, text, attributes);
 }
 
 } // namespace pelmar

@@ -5,7 +5,8 @@
 # writes r under each key, in the dialog's order). After every kill, WIN.INI
 # must be a whole file: every line but the five keys as it was, and the keys
 # as some number of single writes left them, never a mixture within one
-# write. After one more write that is not killed, no temporary file is left.
+# write. Once the temporary files the killed writers left are old enough to
+# belong to no writer, one more write that is not killed removes them all.
 # The whole run is bounded: it ends itself after 100 s.
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -104,13 +105,17 @@ for ((kill_no = 1; kill_no <= rounds; kill_no++)); do
     # The next writer starts above every round written so far.
     read -r newest _ <<<"$values"
     ((newest >= round)) && round=$((newest + 1))
-    if compgen -G "$dir/pelmar/.WIN.INI.??????" >/dev/null; then
+    if compgen -G "$dir/pelmar/.WIN.INI.pelmar-write.??????" >/dev/null; then
         stale_seen=$((stale_seen + 1))
     fi
 done
 
-# One more whole round: its writer holds the lock, so it removes whatever
-# the killed ones left.
+# One more whole round, as if an hour later: its writer holds the lock, and
+# what the killed ones left has grown too old to be a running writer's, so
+# it removes them all.
+for temporary in "$dir"/pelmar/.WIN.INI.pelmar-write.??????; do
+    [ -e "$temporary" ] && touch -d '1 hour ago' "$temporary"
+done
 "$writer" "$round" 1 || fail "the last write failed"
 [ "$(values_of "$ini")" = "$round $round $round $round $round" ] || fail "the last write was not stored: $(values_of "$ini")"
 left=$(cd "$dir/pelmar" && ls -A | grep -v -x -e WIN.INI -e .WIN.INI.lock || true)

@@ -87,6 +87,18 @@ TEST_F(DriveLetterTest, ASectionNamesEveryDrive) {
     EXPECT_EQ(pelmar::dos::driveDirectory(driveR + 1), std::nullopt) << "S: names no directory";
 }
 
+TEST_F(DriveLetterTest, ASystemIniOfAnotherUserMapsNothing) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    writeSystemIni(mapping('Q'));
+    ASSERT_EQ(::chown(systemIni().c_str(), 65534, 65534), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(answers(driveQ)) << "a mapping from another user's file";
+    EXPECT_TRUE(answers(driveC)) << "C: is the readings' first directory without the file";
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
 // --- Changes, seen at the next turn -----------------------------------------
 
 enum class Change { writtenInPlace, replaced, removed };

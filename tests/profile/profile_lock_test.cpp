@@ -148,8 +148,9 @@ TEST_F(LockTest, WritesAfterAGiveUpDoNotWaitAgain) {
     EXPECT_EQ(iniText(), kAfter);
 }
 
-// A name that may be left in the Windows directory, and whether a writer
-// holding the lock removes it.
+// A file that may be beside WIN.INI, and whether a writer holding the lock
+// removes it: only the temporary files of this user's writers that died,
+// never a file a user made or one of a writer still at work.
 struct LeftFile {
     const char* name;
     const char* file;
@@ -157,52 +158,122 @@ struct LeftFile {
     bool removed;
 };
 
-void regularFile(const fs::path& file, const fs::path&) {
+// Another user than the one running the tests (nobody).
+constexpr uid_t kOtherUser = 65534;
+
+// Older than any write takes: what a writer that died long ago left.
+void makeOld(const fs::path& file) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+void oldFile(const fs::path& file, const fs::path&) {
+    writeText(file, "[PelmarGraph]\nMaxMem=1\n");
+    makeOld(file);
+}
+
+void oldFileOfAnotherUser(const fs::path& file, const fs::path& root) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a file to another user";
+    }
+    oldFile(file, root);
+    ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+void youngFile(const fs::path& file, const fs::path&) {
     writeText(file, "[PelmarGraph]\nMaxMem=1\n");
 }
 
 const LeftFile kLeftFiles[] = {
-    {"temporary_of_a_writer_that_died", ".WIN.INI.a1B2c3", regularFile, true},
-    {"shorter_random_part", ".WIN.INI.a1B2c", regularFile, false},
-    {"longer_random_part", ".WIN.INI.a1B2c3d", regularFile, false},
-    {"other_characters", ".WIN.INI.a1-2c3", regularFile, false},
-    {"without_leading_dot", "WIN.INI.a1B2c3", regularFile, false},
-    {"another_files_temporary", ".SYSTEM.INI.a1B2c3", regularFile, false},
-    {"directory_of_that_name", ".WIN.INI.d1r2c3",
-     [](const fs::path& file, const fs::path&) { fs::create_directory(file); }, false},
-    {"symbolic_link_of_that_name", ".WIN.INI.l1n2k3",
+    {"temporary_of_a_writer_that_died", ".WIN.INI.pelmar-write.a1B2c3", oldFile, true},
+    {"young_temporary_of_a_running_writer", ".WIN.INI.pelmar-write.a1B2c3", youngFile, false},
+    {"temporary_of_another_user", ".WIN.INI.pelmar-write.a1B2c3", oldFileOfAnotherUser, false},
+    {"user_backup", ".WIN.INI.backup", oldFile, false},
+    {"user_copy_with_six_letters", ".WIN.INI.orig12", oldFile, false},
+    {"user_bak", ".WIN.INI.bak", oldFile, false},
+    {"six_letters_of_another_user", ".WIN.INI.Ab12Cd", oldFileOfAnotherUser, false},
+    {"six_letters_of_this_user", ".WIN.INI.Ab12Cd", oldFile, false},
+    {"shorter_random_part", ".WIN.INI.pelmar-write.a1B2c", oldFile, false},
+    {"longer_random_part", ".WIN.INI.pelmar-write.a1B2c3d", oldFile, false},
+    {"other_characters", ".WIN.INI.pelmar-write.a1-2c3", oldFile, false},
+    {"without_leading_dot", "WIN.INI.pelmar-write.a1B2c3", oldFile, false},
+    {"another_files_temporary", ".SYSTEM.INI.pelmar-write.a1B2c3", oldFile, false},
+    {"directory_of_that_name", ".WIN.INI.pelmar-write.d1r2c3",
+     [](const fs::path& file, const fs::path&) {
+         fs::create_directory(file);
+         makeOld(file);
+     },
+     false},
+    {"symbolic_link_of_that_name", ".WIN.INI.pelmar-write.l1n2k3",
      [](const fs::path& file, const fs::path& root) {
          writeText(root / "linked", "keep");
          fs::create_symlink(root / "linked", file);
+         makeOld(file);
+     },
+     false},
+    {"fifo_of_that_name", ".WIN.INI.pelmar-write.f1f2o3",
+     [](const fs::path& file, const fs::path&) {
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         makeOld(file);
      },
      false},
 };
 
 class LeftFiles : public ProfileTest, public ::testing::WithParamInterface<LeftFile> {};
 
-TEST_P(LeftFiles, WriterRemovesOnlyStaleTemporaries) {
+TEST_P(LeftFiles, WriterRemovesOnlyStaleTemporariesOfItsOwn) {
     const auto& row = GetParam();
     writeIni(kBefore);
     row.make(windowsDir() / row.file, root());
+    if (IsSkipped()) {
+        return;
+    }
     ASSERT_TRUE(fs::exists(fs::symlink_status(windowsDir() / row.file)));
+    const auto kind = fs::symlink_status(windowsDir() / row.file).type();
 
     EXPECT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), TRUE);
     EXPECT_EQ(iniText(), kAfter);
-    EXPECT_EQ(fs::exists(fs::symlink_status(windowsDir() / row.file)), !row.removed);
+    if (row.removed) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(windowsDir() / row.file)));
+    } else {
+        EXPECT_EQ(fs::symlink_status(windowsDir() / row.file).type(), kind) << "removed or changed";
+    }
     EXPECT_EQ(fileText(root() / "linked").value_or("keep"), "keep");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LeftFiles, ::testing::ValuesIn(kLeftFiles), RowName());
 
-TEST_F(ProfileTest, TemporariesOfALinkedProfileRemovedBesideItsTarget) {
-    const fs::path target = root() / "real" / "win.ini";
+// A linked WIN.INI: its target is replaced in the target's folder, and the
+// lock, in the Windows directory, covers only that folder.
+struct LinkedTemporaryCase {
+    const char* name;
+    const char* targetFolder; // relative to the test root
+    bool removed;             // whether the target's stale temporary goes
+};
+
+class LinkedTemporaries : public ProfileTest,
+                          public ::testing::WithParamInterface<LinkedTemporaryCase> {};
+
+TEST_P(LinkedTemporaries, RemovedOnlyWhereTheLockIs) {
+    const auto& row = GetParam();
+    const fs::path folder = root() / row.targetFolder;
+    const fs::path target = folder / "win.ini";
+    const fs::path stale = folder / ".win.ini.pelmar-write.Zz9Yy8";
     writeText(target, kBefore);
-    writeText(root() / "real" / ".win.ini.Zz9Yy8", "stale");
+    oldFile(stale, root());
     fs::create_directories(windowsDir());
     fs::create_symlink(target, iniPath());
+
     EXPECT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), TRUE);
-    EXPECT_EQ(entriesOf(root() / "real"), std::set<std::string>{"win.ini"});
+    EXPECT_EQ(fileText(target), kAfter);
+    EXPECT_EQ(fs::exists(stale), !row.removed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LinkedTemporaries,
+    ::testing::Values(LinkedTemporaryCase{"target_beside_the_link", "config/pelmar", true},
+                      LinkedTemporaryCase{"target_in_a_shared_folder", "shared", false}),
+    RowName());
 
 // What a reader reads again: a file is read once for any number of
 // lookups while it keeps its identity, and read again once it changed.
