@@ -2,7 +2,6 @@
 
 #include "x11_display.h"
 
-#include <QByteArray>
 #include <QMessageLogContext>
 #include <QString>
 #include <QtMessageHandler>
@@ -21,20 +20,20 @@
 
 namespace pelmar {
 
-std::string x11LossLine(const std::string& display, int error) {
-    const std::string server =
-        display.empty() ? std::string("the X server") : "the X server of display " + display;
-#if PELMAR_HAVE_XCB
-    if (error == XCB_CONN_ERROR) {
-        return "lost the connection to " + server;
-    }
-#endif
-    return "the connection to " + server + " failed (xcb error " + std::to_string(error) + ")";
-}
-
 #if PELMAR_HAVE_XCB
 
 namespace {
+
+// The line said (without the program's name) when the connection to the
+// display broke with the xcb error code error (XCB_CONN_ERROR and kin).
+std::string x11LossLine(const std::string& display, int error) {
+    const std::string server =
+        display.empty() ? std::string("the X server") : "the X server of display " + display;
+    if (error == XCB_CONN_ERROR) {
+        return "lost the connection to " + server;
+    }
+    return "the connection to " + server + " failed (xcb error " + std::to_string(error) + ")";
+}
 
 // Process-wide, as the handlers are: the connection watched, the display's
 // name, the thread that ends the process, and the handlers replaced.
@@ -84,10 +83,6 @@ int xlibLost(Display* /*display*/) {
     endWithTheLine(error != 0 ? error : XCB_CONN_ERROR);
 }
 #endif
-
-} // namespace
-
-namespace {
 
 xcb_connection_t* qtConnection() {
     const std::optional<X11Display> display = x11Display();

@@ -1,9 +1,10 @@
 // The X server going away. Qt notices a broken X connection in two places and
-// says so in its own words: its event loop warns and exits, and Xlib (which
-// Qt opens the display with, and calls for window titles and cursors) runs
-// its I/O error handler, which Qt has warn before Xlib's default prints two
-// lines more and exits. Whichever notices first, the process says one line
-// of its own and ends at once with status 1, the status of Qt's own exit.
+// says so in its own words: its event loop warns and exits; and Xlib, which Qt
+// opens the display with and calls for window titles and cursors, calls its
+// I/O error handler, Qt's, which warns and hands over to Xlib's default,
+// which prints two lines more and exits. Whichever notices first, the
+// process says one line of its own and ends at once with status 1, the
+// status of Qt's own exit.
 #pragma once
 
 #include <string>
@@ -12,16 +13,12 @@ struct xcb_connection_t;
 
 namespace pelmar {
 
-// The line said (without the program's name) when the connection to the
-// display broke with the xcb error code error (XCB_CONN_ERROR and kin).
-std::string x11LossLine(const std::string& display, int error);
-
 // While it exists, on X: every Qt message is passed on as before until the
 // connection breaks; then, instead of Qt's warning or any message after it,
-// or of Xlib's I/O error, the line of x11LossLine is said and the process
-// ends. Without X it does nothing. The handlers it replaces are the
-// process's own (Qt's message handler, Xlib's I/O error handler), so there is
-// one at a time; it puts them back when it goes.
+// or of Xlib's I/O error, one line is said ("pelmar: lost the connection to
+// the X server of display :0") and the process ends. Without X it does nothing. The handlers it
+// replaces are the process's own (Qt's message handler, Xlib's I/O error handler), so there is one
+// at a time; it puts them back when it goes.
 class X11LossReport {
 public:
     // Watches Qt's X connection, on the display DISPLAY names.
