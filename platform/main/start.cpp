@@ -7,6 +7,7 @@
 #include "user_module.h"
 #include "user_windows.h"
 #include "waiting.h"
+#include "x11_loss.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -138,6 +139,8 @@ int startProgram(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", warning.toLocal8Bit().constData());
     }
     startUpWarnings.clear();
+    // The X server going away ends the process with one line of its own.
+    const X11LossReport lossReport;
 
     const QString name = QString::fromStdString(applicationName(ModuleDefinition));
     QApplication::setApplicationName(name);

@@ -42,7 +42,9 @@ std::optional<X11Display> x11Display() {
     X11Display display;
     display.connection = x11->connection();
     display.screenNumber = screenOfDisplay();
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(display.connection));
+    const xcb_setup_t* setup = xcb_get_setup(display.connection);
+    display.ours = {setup->resource_id_base, setup->resource_id_mask};
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < display.screenNumber && screens.rem > 0; ++i) {
         xcb_screen_next(&screens);
     }

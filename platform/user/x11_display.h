@@ -13,12 +13,23 @@ struct xcb_connection_t;
 
 namespace pelmar {
 
+// The resource ids a connection makes its windows from (the connection
+// setup's base and mask): a window whose id carries the base was made by
+// that connection.
+struct X11ClientIds {
+    std::uint32_t base = 0;
+    std::uint32_t mask = 0;
+
+    bool madeWindow(std::uint32_t window) const { return window != 0 && (window & ~mask) == base; }
+};
+
 struct X11Display {
     xcb_connection_t* connection = nullptr;
     std::uint32_t root = 0;
     std::uint32_t rootVisual = 0;
     std::uint8_t rootDepth = 0;
     int screenNumber = 0;
+    X11ClientIds ours; // the ids of this process's windows
 };
 
 // Qt's X connection, when the application runs on X.

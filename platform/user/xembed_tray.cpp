@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #if PELMAR_HAVE_XCB
@@ -57,6 +59,40 @@ private:
     const XEmbedTray& tray_;
 };
 
+#if PELMAR_HAVE_XCB
+
+namespace {
+
+// Adds structure events (a window's destruction among them) to what this
+// connection hears of the window, keeping what it heard before: an event mask
+// is each client's own, and Qt's on the root is kept whole. False when there
+// is no such window.
+bool addStructureEvents(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), &error);
+    std::free(error);
+    if (attributes == nullptr) {
+        return false;
+    }
+    const std::uint32_t before = attributes->your_event_mask;
+    std::free(attributes);
+    const std::uint32_t mask = before | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (mask != before) {
+        xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+    }
+    return true;
+}
+
+} // namespace
+
+#endif
+
+bool isTrayManager(std::uint32_t named, std::uint32_t owner, const X11ClientIds& ours) {
+    return named != 0 && named == owner && !ours.madeWindow(named);
+}
+
 XEmbedTray::XEmbedTray(Hooks hooks) : hooks_(std::move(hooks)) {
 #if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
@@ -68,18 +104,12 @@ XEmbedTray::XEmbedTray(Hooks hooks) : hooks_(std::move(hooks)) {
     if (selection_ == XCB_ATOM_NONE) {
         return;
     }
+    root_ = display->root;
     events_ =
         std::make_unique<X11EventWatch>([this](const void* event) { return handleEvent(event); });
     // Managers announce themselves to clients selecting structure events on the root.
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        display->connection, xcb_get_window_attributes(display->connection, display->root),
-        nullptr);
-    if (attributes != nullptr) {
-        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        std::free(attributes);
-        xcb_change_window_attributes(display->connection, display->root, XCB_CW_EVENT_MASK, &mask);
-    }
-    findManager();
+    addStructureEvents(display->connection, display->root);
+    followOwner(selectionOwner());
 #endif
 }
 
@@ -89,30 +119,43 @@ QWidget* XEmbedTray::iconWidget() const {
     return icon_.get();
 }
 
-void XEmbedTray::findManager() {
+// The selection's owner as the server has it now; 0 for none.
+std::uint32_t XEmbedTray::selectionOwner() const {
 #if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
+    if (!display || selection_ == XCB_ATOM_NONE) {
+        return 0;
+    }
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
         display->connection, xcb_get_selection_owner(display->connection, selection_), nullptr);
-    if (owner != nullptr) {
-        if (owner->owner != XCB_WINDOW_NONE) {
-            watchManager(owner->owner);
-        }
-        std::free(owner);
+    const std::uint32_t window = owner != nullptr ? owner->owner : 0;
+    std::free(owner);
+    return window;
+#else
+    return 0;
+#endif
+}
+
+// Follows the window an announcement names, if it is the selection's owner.
+// The owner is asked again once the window's destruction would be heard of:
+// a manager that went away in between sends none, and would be followed for
+// good.
+void XEmbedTray::followOwner(std::uint32_t named) {
+#if PELMAR_HAVE_XCB
+    const std::optional<X11Display> display = x11Display();
+    if (!display || named == manager_ || !isTrayManager(named, selectionOwner(), display->ours)) {
+        return;
     }
+    if (!addStructureEvents(display->connection, named) || selectionOwner() != named) {
+        return;
+    }
+    watchManager(named);
+#else
+    (void)named;
 #endif
 }
 
 void XEmbedTray::watchManager(std::uint32_t window) {
-#if PELMAR_HAVE_XCB
-    const std::optional<X11Display> display = x11Display();
-    if (!display || window == manager_) {
-        return;
-    }
-    // Its destruction says the tray went away.
-    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(display->connection, window, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(display->connection);
     icon_.reset();
     manager_ = window;
     if (wanted_) {
@@ -121,9 +164,6 @@ void XEmbedTray::watchManager(std::uint32_t window) {
     if (hooks_.trayChanged) {
         hooks_.trayChanged();
     }
-#else
-    (void)window;
-#endif
 }
 
 void XEmbedTray::managerGone() {
@@ -169,8 +209,23 @@ void XEmbedTray::dock() {
     xcb_send_event(display->connection, 0, manager_, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&request));
     xcb_flush(display->connection);
-    icon_->show();
+    // Shown once the tray has taken it in (reparented); until then the
+    // window stays unmapped, so that a tray that never docks it leaves
+    // nothing at the screen's corner.
 #endif
+}
+
+// The tray took the icon window into a window of its own, or gave it back to
+// the root (a tray ending does): only inside a tray is it shown.
+void XEmbedTray::reparented(std::uint32_t window, std::uint32_t parent) {
+    if (icon_ == nullptr || window != icon_->internalWinId()) {
+        return;
+    }
+    if (parent == root_) {
+        icon_.reset();
+    } else {
+        icon_->show();
+    }
 }
 
 void XEmbedTray::setImage(const QImage& shown) {
@@ -195,8 +250,13 @@ bool XEmbedTray::handleEvent(const void* raw) {
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
         if (message.type == x11Atom("MANAGER") && message.format == 32 &&
             message.data.data32[1] == selection_) {
-            watchManager(message.data.data32[2]);
+            followOwner(message.data.data32[2]);
         }
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto& moved = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        reparented(moved.window, moved.parent);
         break;
     }
     case XCB_DESTROY_NOTIFY: {

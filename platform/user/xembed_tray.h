@@ -2,19 +2,29 @@
 // like): a small window of ours that the tray manager owning the selection
 // _NET_SYSTEM_TRAY_S<screen> embeds. The manager is followed, not polled: its
 // MANAGER announcement on the root window says a tray appeared, and the
-// destruction of its window says it went away.
+// destruction of its window says it went away. Any client may send such an
+// announcement, so it counts only when the window it names owns the
+// selection; the icon window is mapped only once a tray has taken it in.
 #pragma once
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace pelmar {
 
 class X11EventWatch;
+struct X11ClientIds;
+
+// Whether the window a MANAGER announcement names is a tray manager to dock
+// in: it owns the selection now (owner, as the server answers) and is not a
+// window of this process, whose event masks are Qt's. A window of none is
+// never one, even while the selection has no owner.
+bool isTrayManager(std::uint32_t named, std::uint32_t owner, const X11ClientIds& ours);
 
 class XEmbedTray {
 public:
@@ -41,15 +51,18 @@ public:
 private:
     class IconWidget;
 
-    void findManager();
+    std::uint32_t selectionOwner() const;
+    void followOwner(std::uint32_t named);
     void watchManager(std::uint32_t window);
     void managerGone();
     void dock();
+    void reparented(std::uint32_t window, std::uint32_t parent);
     bool handleEvent(const void* event);
 
     Hooks hooks_;
     std::unique_ptr<X11EventWatch> events_;
     std::uint32_t selection_ = 0;
+    std::uint32_t root_ = 0;
     std::uint32_t manager_ = 0;
     bool wanted_ = false;
     QImage image_;

@@ -1,6 +1,7 @@
 // The tray icon's clicks and the keys that open the system menu: what a
 // click, a double click, a context request and a StatusNotifierItem's
-// "activate" do to the window, and the menu's labels as a tray shows them.
+// "activate" do to the window, the menu's labels as a tray shows them, and
+// which XEmbed tray announcements the icon follows.
 #include "user_fixture.h"
 
 #include "notifier_item.h"
@@ -8,6 +9,8 @@
 #include "tray_clicks.h"
 #include "user_testing.h"
 #include "user_windows.h"
+#include "x11_display.h"
+#include "xembed_tray.h"
 
 #include <QMenu>
 #include <QTest>
@@ -208,5 +211,47 @@ INSTANTIATE_TEST_SUITE_P(Texts, MenuLabelTest,
                                            LabelRow{"underscore_kept", "a_b", "a__b"},
                                            LabelRow{"doubled_ampersand", "R&&D", "R&D"}),
                          RowName{});
+
+// ---------------------------------------------------------------------------
+// XEmbed tray announcements: a MANAGER message names a window, the server
+// says who owns the tray selection. This process's windows are made from
+// ids 0x800000 to 0x9fffff (base and mask of its connection).
+
+constexpr std::uint32_t ourBase = 0x800000;
+constexpr std::uint32_t ourMask = 0x1fffff;
+constexpr std::uint32_t ourWindow = 0x80000f;
+constexpr std::uint32_t trayWindow = 0x600005;
+constexpr std::uint32_t otherWindow = 0x600009;
+constexpr std::uint32_t rootWindow = 0x3c9;
+
+struct AnnouncementRow {
+    const char* name;
+    std::uint32_t named;
+    std::uint32_t owner;
+    bool followed;
+};
+
+class TrayAnnouncementTest : public ::testing::TestWithParam<AnnouncementRow> {};
+
+TEST_P(TrayAnnouncementTest, OnlyTheSelectionsOwnerIsATray) {
+    const AnnouncementRow& row = GetParam();
+    EXPECT_EQ(pelmar::isTrayManager(row.named, row.owner, pelmar::X11ClientIds{ourBase, ourMask}),
+              row.followed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Announcements, TrayAnnouncementTest,
+    ::testing::Values(AnnouncementRow{"the_owner_announcing_itself", trayWindow, trayWindow, true},
+                      AnnouncementRow{"another_window_while_a_tray_owns", otherWindow, trayWindow,
+                                      false},
+                      AnnouncementRow{"the_root_while_a_tray_owns", rootWindow, trayWindow, false},
+                      AnnouncementRow{"no_window_while_a_tray_owns", 0, trayWindow, false},
+                      AnnouncementRow{"no_window_while_none_owns", 0, 0, false},
+                      AnnouncementRow{"a_tray_that_no_longer_owns", trayWindow, 0, false},
+                      AnnouncementRow{"our_window_made_the_owner", ourWindow, ourWindow, false},
+                      AnnouncementRow{"our_first_id_made_the_owner", ourBase, ourBase, false},
+                      AnnouncementRow{"a_window_just_past_our_ids", ourBase + ourMask + 1,
+                                      ourBase + ourMask + 1, true}),
+    RowName{});
 
 } // namespace
