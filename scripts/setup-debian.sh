@@ -9,10 +9,11 @@ set -euo pipefail
 
 # Building and running the program: the compiler, CMake, Qt 6 with its xcb
 # (in libqt6gui6, pulled in by qt6-base-dev) and Wayland platform plugins,
-# and a font for the dialogs.
+# xcb and Xlib for the icon window, the XEmbed tray and the X server's
+# going away, and a font for the dialogs.
 run_packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libgl-dev qt6-wayland
+  qt6-base-dev libgl-dev qt6-wayland libxcb1-dev libx11-dev
   fonts-dejavu-core
 )
 
