@@ -2,7 +2,11 @@
 // sampled, the chart drawn and copied into the window, the timer re-armed
 // and the tick notice posted and handled. On the machine's own readings
 // (the cost a user pays) and on the fake ones (drawing and messages alone),
-// with the icon's 32 x 32 client area and a restored 1024 x 1024 one.
+// with the icon's 32 x 32 client area and a restored 1024 x 1024 one; on
+// the fake ones also with a 3000 x 3000 one, a bitmap larger than the
+// biggest block glibc's allocator keeps for reuse (32 MB), so that every
+// new bitmap would be fresh pages from the system but for GDI's spare
+// pixels.
 #include "fake_readings.h"
 #include "linux_readings.h"
 #include "pelmar.h"
@@ -90,7 +94,7 @@ void BM_SampleCycleFake(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SampleCycleMachine)->Arg(32)->Arg(1024)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SampleCycleFake)->Arg(32)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleCycleFake)->Arg(32)->Arg(1024)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 LRESULT CALLBACK QuietWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hWnd, message, wParam, lParam);

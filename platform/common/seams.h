@@ -14,11 +14,9 @@ class Seams {
 public:
     virtual ~Seams() = default;
     // Whether this request is to fail as if the system had run out: asked
-    // once per RegisterClass, per CreateWindow, and per new GDI object (DC,
-    // bitmap, brush or pen).
+    // once per RegisterClass and per CreateWindow.
     virtual bool failRegisterClass() = 0;
     virtual bool failCreateWindow() = 0;
-    virtual bool failGdiAllocation() = 0;
     // A desktop a test pretends to be on, whatever Qt's platform and tray
     // are: empty for the real one, otherwise Wayland, with a tray (true) or
     // without one (false).

@@ -15,7 +15,6 @@
 
 #include "door.h"
 #include "object_table.h"
-#include "painters.h"
 #include "raster.h"
 #include "shapes.h"
 #include "spare_pixels.h"
@@ -51,26 +50,15 @@ template <typename Handle> Handle handleOf(ObjectId id) {
 
 // Where drawing through a DC lands.
 struct Target {
-    ObjectId id;
     DeviceContext* dc;
     QImage* image;
     bool monochrome;
     WindowSurface* surface; // null for a memory DC
 
-    // The pixels, to be read or written directly: a painter the DC kept on
-    // them has finished first.
-    QImage& pixels() const {
-        memoryPainters().endOn(*image);
-        return *image;
-    }
-
-    // Draws with a painter on the pixels: a memory DC's kept painter, or
-    // one for this operation on a window's client area.
+    // Draws with a painter of this operation's own, which has written
+    // everything it painted when it ends, here; so nothing else that reads
+    // or writes the pixels has a painter to wait for.
     template <typename Draw> void paint(const Draw& draw) const {
-        if (surface == nullptr) {
-            draw(memoryPainters().painterFor(id, *image));
-            return;
-        }
         QPainter painter(image);
         painter.setRenderHint(QPainter::Antialiasing, false);
         draw(painter);
@@ -94,7 +82,7 @@ std::optional<Target> targetOf(HDC hdc) {
         if (bitmap == nullptr) {
             return std::nullopt;
         }
-        return Target{toId(hdc), dc, &bitmap->image, bitmap->monochrome, nullptr};
+        return Target{dc, &bitmap->image, bitmap->monochrome, nullptr};
     }
     WindowSurface* surface = findSurface(dc->window);
     if (surface == nullptr || surface->image.isNull()) {
@@ -103,7 +91,7 @@ std::optional<Target> targetOf(HDC hdc) {
     if (surface->image.format() != QImage::Format_RGB32) {
         surface->image.convertTo(QImage::Format_RGB32);
     }
-    return Target{toId(hdc), dc, &surface->image, false, surface};
+    return Target{dc, &surface->image, false, surface};
 }
 
 QRgb forTarget(QRgb color, const Target& target) {
@@ -167,7 +155,7 @@ std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
     return Bitmap{std::move(image), monochrome};
 }
 
-HGDIOBJ selectInto(ObjectId dcId, DeviceContext& dc, ObjectId id) {
+HGDIOBJ selectInto(DeviceContext& dc, ObjectId id) {
     auto swap = [id](ObjectId& slot) {
         const ObjectId previous = slot;
         slot = id;
@@ -185,9 +173,6 @@ HGDIOBJ selectInto(ObjectId dcId, DeviceContext& dc, ObjectId id) {
         if (!dc.isMemory() || (dc.bitmap != id && table().isSelected(id))) {
             return nullptr;
         }
-        if (dc.bitmap != id) {
-            memoryPainters().end(dcId); // it painted on the bitmap selected out
-        }
         return swap(dc.bitmap);
     }
     return nullptr;
@@ -202,7 +187,7 @@ BOOL patternBlt(const Target& target, int x, int y, int width, int height, Raste
     if (area.isEmpty() || (op.usesPattern() && !pattern)) {
         return TRUE; // nothing to change; the hollow brush paints nothing
     }
-    patternBlit(target.pixels(), area, pattern.value_or(0), op);
+    patternBlit(*target.image, area, pattern.value_or(0), op);
     target.changed();
     return TRUE;
 }
@@ -320,7 +305,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hDC, INT nWidth, INT nHeight) {
 HGDIOBJ WINAPI SelectObject(HDC hDC, HGDIOBJ hObject) {
     return atTheDoor<HGDIOBJ>(nullptr, [&]() -> HGDIOBJ {
         DeviceContext* dc = table().find<DeviceContext>(toId(hDC));
-        return dc == nullptr ? nullptr : selectInto(toId(hDC), *dc, toId(hObject));
+        return dc == nullptr ? nullptr : selectInto(*dc, toId(hObject));
     });
 }
 
@@ -330,7 +315,6 @@ BOOL WINAPI DeleteDC(HDC hDC) {
         if (dc == nullptr || !dc->isMemory()) {
             return FALSE; // a window's DC goes back with ReleaseDC
         }
-        memoryPainters().end(toId(hDC));
         table().remove(toId(hDC));
         return TRUE;
     });
@@ -427,8 +411,8 @@ BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcD
         if (!area || (op.usesPattern() && !pattern)) {
             return TRUE;
         }
-        QImage& to = dest->pixels();
-        const QImage& from = source->pixels();
+        QImage& to = *dest->image;
+        const QImage& from = *source->image;
         if (op.isSourceCopy() && !dest->monochrome && &from != &to &&
             area->destination == to.rect() && from.size() == to.size()) {
             // A copy of the whole image: the destination shares the source's
@@ -453,6 +437,6 @@ COLORREF WINAPI GetPixel(HDC hDC, INT x, INT y) {
         if (!target || !target->image->rect().contains(x, y)) {
             return CLR_INVALID;
         }
-        return toColorRef(target->pixels().pixel(x, y));
+        return toColorRef(target->image->pixel(x, y));
     });
 }

@@ -1,8 +1,8 @@
 #include "object_table.h"
 
-#include "seams.h"
-
 #include <array>
+#include <limits>
+#include <utility>
 
 namespace pelmar::gdi {
 namespace {
@@ -40,13 +40,23 @@ ObjectId ObjectTable::addStock(ObjectId id, Object object) {
     return id;
 }
 
-std::optional<ObjectId> ObjectTable::add(Object object) {
-    if (Seams* seams = installedSeams(); seams != nullptr && seams->failGdiAllocation()) {
+std::optional<ObjectId> SequentialIds::allocate() {
+    if (next_ == std::numeric_limits<ObjectId>::max()) {
         return std::nullopt;
     }
-    const ObjectId id = nextId_++;
-    entries_.emplace(id, Entry{std::move(object), false});
+    return next_++;
+}
+
+std::optional<ObjectId> ObjectTable::add(Object object) {
+    const std::optional<ObjectId> id = allocator_->allocate();
+    if (id) {
+        entries_.emplace(*id, Entry{std::move(object), false});
+    }
     return id;
+}
+
+std::unique_ptr<IdAllocator> ObjectTable::replaceAllocator(std::unique_ptr<IdAllocator> allocator) {
+    return std::exchange(allocator_, std::move(allocator));
 }
 
 bool ObjectTable::isStock(ObjectId id) const {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <variant>
@@ -44,12 +45,40 @@ struct DeviceContext {
 
 using Object = std::variant<Brush, Pen, Bitmap, DeviceContext>;
 
+// Hands out the ids of new objects: asked once for every new DC, bitmap,
+// brush or pen. An empty answer refuses the object for want of room, and the
+// API returns NULL.
+class IdAllocator {
+public:
+    IdAllocator() = default;
+    IdAllocator(const IdAllocator&) = delete;
+    IdAllocator& operator=(const IdAllocator&) = delete;
+    virtual ~IdAllocator() = default;
+
+    virtual std::optional<ObjectId> allocate() = 0;
+};
+
+// The ids the layer hands out: counting up from the first, never reused, so
+// that a stale handle never names a newer object; refused once they run out.
+class SequentialIds final : public IdAllocator {
+public:
+    explicit SequentialIds(ObjectId first) : next_(first) {}
+
+    std::optional<ObjectId> allocate() override;
+
+private:
+    ObjectId next_;
+};
+
 class ObjectTable {
 public:
     static ObjectTable& instance();
 
-    // Adds a non-stock object; empty when a test's seam makes it fail.
+    // Adds a non-stock object; empty when the allocator refuses it an id.
     std::optional<ObjectId> add(Object object);
+    // Puts allocator (not null) in place of the one ids come from, and
+    // returns that one, so that the new one may hand requests on to it.
+    std::unique_ptr<IdAllocator> replaceAllocator(std::unique_ptr<IdAllocator> allocator);
     // The object of kind T behind id, or null for a missing id or one of
     // another kind.
     template <typename T> T* find(ObjectId id) {
@@ -88,7 +117,7 @@ private:
     static constexpr ObjectId firstDynamicId = 0x100;
 
     std::unordered_map<ObjectId, Entry> entries_;
-    ObjectId nextId_ = firstDynamicId;
+    std::unique_ptr<IdAllocator> allocator_ = std::make_unique<SequentialIds>(firstDynamicId);
 };
 
 inline HGDIOBJ toHandle(ObjectId id) {

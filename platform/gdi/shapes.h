@@ -8,7 +8,7 @@
 //
 // A small figure also keeps the pixels Qt's fill of its paths covers, as
 // runs along the rows, so that painting it again is a plain fill of those
-// runs: no curve is flattened and no painter is needed.
+// runs: no curve is flattened and no painter is begun.
 #pragma once
 
 #include <QImage>
@@ -91,6 +91,13 @@ struct FigureRuns {
 // What a figure is painted with: its own path, filled with the brush, and
 // the area of the pen's stroke along it (empty without a pen); for a small
 // figure, also the pixels the two cover.
+//
+// The runs are a cache of the paths' pixels. Key: the figure's paths, kept
+// beside them in the figure cache (so its FigureKey). Never stale: they are
+// the pixels of the paths alone, from the origin, whatever image they land
+// on; whether they may be used is asked at every use (on a bitmap, where
+// FigureRuns::fit holds for its size), and colours are applied as they are
+// painted. Pinned by FigureRunsTest (figure_runs_test.cpp).
 struct FigurePaths {
     QPainterPath figure;
     QPainterPath outline;
@@ -116,9 +123,7 @@ constexpr int largestRunsExtent = 256;
 // FigureRuns::fit), and when there is no memory for the mask.
 std::optional<FigureRuns> figureRuns(const FigurePaths& paths);
 // Paints the runs on image (Format_RGB32), clipped to it, exactly as
-// paintFigure paints the paths they came from. It writes the pixels
-// directly: a painter kept on image has painted everything it was asked to
-// already, and may stay.
+// paintFigure paints the paths they came from, writing the pixels directly.
 void paintRuns(QImage& image, const FigureRuns& runs, const Paint& paint);
 
 // What makes a figure's paths: its kind, box, end points (for a pie) and
@@ -140,9 +145,13 @@ struct FigureKeyHash {
 
 // The paths of the figures drawn lately. A chart draws the same wedges tick
 // after tick, and working out an arc's stroke is most of what drawing it
-// costs; a figure found here is painted with exactly the paths it had. The
-// figures drawn since the last two turnovers are kept: when the current
-// generation is full it becomes the previous one, and the one before goes.
+// costs; a figure found here is painted with exactly the paths it had.
+//
+// A cache. Key: FigureKey, everything a figure's paths are made of. Never
+// stale: the paths are a function of the key alone (the colours are applied
+// as they are painted). The figures drawn since the last two turnovers are
+// kept: when the current generation is full it becomes the previous one,
+// and the one before goes. Pinned by figure_cache_test.cpp.
 class FigureCache {
 public:
     explicit FigureCache(std::size_t generationSize = 64) : generationSize_(generationSize) {}

@@ -2,7 +2,15 @@
 // size. The program draws its chart into a new bitmap the size of the client
 // area at every sample and deletes it after the copy into the window; with
 // the pixels kept, no sample allocates and frees them again (for a restored
-// window, megabytes).
+// window, megabytes: past the C library's largest reused block, 32 MB with
+// glibc, every new bitmap would be fresh pages from the system, each one
+// faulted in as the chart is drawn).
+//
+// A cache. Key: the size of a colour bitmap (Format_RGB32). Never stale:
+// pixels that anything else still refers to are never kept; kept pixels are
+// taken once, or replaced by the next ones let go; and their content is
+// whatever was drawn last, as a new colour bitmap's content is undefined.
+// Pinned by bitmap_reuse_test.cpp.
 #pragma once
 
 #include <QImage>

@@ -1,5 +1,6 @@
-// The test-only interface of the layer: its seams, installed the first time
-// a test asks for one, and what tests read of USER's and GDI's state.
+// The test-only interface of the layer: its seams and GDI's failing
+// allocations, installed the first time a test asks for one, and what tests
+// read of USER's and GDI's state.
 #include "gdi_objects.h"
 #include "user_testing.h"
 
@@ -10,6 +11,8 @@
 #include "user_state.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace pelmar {
@@ -23,13 +26,6 @@ public:
         return takeOne(failingRegisterClass);
     }
     bool failCreateWindow() override { return takeOne(failingCreateWindow); }
-    bool failGdiAllocation() override {
-        if (gdiSuccessesFirst > 0) {
-            --gdiSuccessesFirst;
-            return false;
-        }
-        return takeOne(failingGdiAllocations);
-    }
     void defWindowProcCalled(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
         if (defWindowProcObserver) {
             defWindowProcObserver(hWnd, message, wParam, lParam);
@@ -51,8 +47,6 @@ public:
     int registerClassCalls = 0;
     std::function<void(HWND, UINT, WPARAM, LPARAM)> defWindowProcObserver;
     std::optional<bool> pretendedWayland;
-    int gdiSuccessesFirst = 0; // before the failing allocations begin
-    int failingGdiAllocations = 0;
 
 private:
     static bool takeOne(int& pending) {
@@ -70,6 +64,46 @@ TestSeams& seams() {
     return installed;
 }
 
+// GDI's ids from the layer's own allocator, but for the requests a test
+// makes fail.
+class FailingGdiAllocations final : public gdi::IdAllocator {
+public:
+    // The allocator the requests that succeed are handed on to.
+    void wrap(std::unique_ptr<gdi::IdAllocator> real) { real_ = std::move(real); }
+    // After `after` more ids, the next n requests are refused; n = 0 cancels.
+    void failNext(int n, int after) {
+        failing_ = std::max(n, 0);
+        successesFirst_ = failing_ > 0 ? std::max(after, 0) : 0;
+    }
+
+    std::optional<gdi::ObjectId> allocate() override {
+        if (successesFirst_ > 0) {
+            --successesFirst_;
+        } else if (failing_ > 0) {
+            --failing_;
+            return std::nullopt;
+        }
+        return real_->allocate();
+    }
+
+private:
+    std::unique_ptr<gdi::IdAllocator> real_;
+    int successesFirst_ = 0;
+    int failing_ = 0;
+};
+
+// Installed in the object table in place of its allocator, which it keeps
+// and hands the requests on to.
+FailingGdiAllocations& failingGdiAllocations() {
+    static FailingGdiAllocations& installed = []() -> FailingGdiAllocations& {
+        auto failing = std::make_unique<FailingGdiAllocations>();
+        FailingGdiAllocations& kept = *failing;
+        kept.wrap(gdi::ObjectTable::instance().replaceAllocator(std::move(failing)));
+        return kept;
+    }();
+    return installed;
+}
+
 } // namespace
 
 GdiCounts liveGdiObjects() {
@@ -79,9 +113,7 @@ GdiCounts liveGdiObjects() {
 }
 
 void failNextGdiAllocations(int n, int after) {
-    TestSeams& installed = seams();
-    installed.failingGdiAllocations = std::max(n, 0);
-    installed.gdiSuccessesFirst = installed.failingGdiAllocations > 0 ? std::max(after, 0) : 0;
+    failingGdiAllocations().failNext(n, after);
 }
 
 } // namespace pelmar

@@ -1,8 +1,9 @@
-// A new bitmap takes the pixels of the last colour bitmap let go, if it has
-// their size and nothing else still refers to them: neither a deleted bitmap
-// whose pixels a window shows nor anything drawn on it reaches the window.
+// A new bitmap may take the pixels of the last colour bitmap let go. What a
+// caller sees of it is only what GDI promises: a new bitmap has the size it
+// was made with, a monochrome one starts black (a colour one's content is
+// undefined), and nothing drawn on it reaches the window or any other
+// pixels, however the bitmap before it was used.
 #include "gdi_fixture.h"
-#include "object_table.h"
 #include "test_rows.h"
 
 #include <QImage>
@@ -14,10 +15,6 @@ namespace {
 
 using pelmar::testing::PrintTo;
 using pelmar::testing::RowName;
-
-const QImage& imageOf(HBITMAP bitmap) {
-    return gdi::ObjectTable::instance().find<gdi::Bitmap>(gdi::toId(bitmap))->image;
-}
 
 class BitmapReuseTest : public GdiTest {
 protected:
@@ -46,19 +43,35 @@ protected:
         elsewhere_.emplace_back(size, QImage::Format_RGB32);
         elsewhere_.back().fill(Qt::gray);
     }
+    // Whether the pixels allocated elsewhere are all still grey.
+    bool elsewhereUntouched() const {
+        for (const QImage& image : elsewhere_) {
+            QImage grey(image.size(), QImage::Format_RGB32);
+            grey.fill(Qt::gray);
+            if (image != grey) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     // The chart as the program draws it at a sample: a new bitmap, painted
-    // and copied into the window, then deleted. The pixels it was drawn on.
-    const uchar* drawChart() {
+    // with an ellipse of the colour and copied into the window, then
+    // deleted. Before the copy, the window still shows what it showed.
+    void drawChart(COLORREF colour) {
+        const QImage shown = surface_->image.copy();
         HBITMAP chart = newBitmap(QSize(32, 32), false);
-        const uchar* bits = imageOf(chart).constBits();
+        HBRUSH brush = CreateSolidBrush(colour);
         HGDIOBJ old = SelectObject(hdcMem_, chart);
         PatBlt(hdcMem_, 0, 0, 32, 32, WHITENESS);
+        SelectObject(hdcMem_, brush);
         Ellipse(hdcMem_, 0, 0, 32, 32);
+        EXPECT_TRUE(surface_->image == shown) << "the window shows a chart half drawn";
         BitBlt(hdcWindow_, 0, 0, 32, 32, hdcMem_, 0, 0, SRCCOPY);
+        SelectObject(hdcMem_, GetStockObject(WHITE_BRUSH));
         SelectObject(hdcMem_, old);
         DeleteObject(chart);
-        return bits;
+        DeleteObject(brush);
     }
 
     WindowSurface* surface_ = nullptr;
@@ -73,57 +86,63 @@ struct ReuseRow {
     bool deletedMonochrome;
     QSize newSize;
     bool newMonochrome;
-    bool reused;
 };
 
 class DeletedBitmapTest : public BitmapReuseTest, public ::testing::WithParamInterface<ReuseRow> {};
 
-TEST_P(DeletedBitmapTest, GivesItsPixelsToTheNextBitmapOfItsSize) {
+TEST_P(DeletedBitmapTest, TheNextBitmapHasItsOwnSizeStartsAsDocumentedAndIsItsOwn) {
     const ReuseRow& row = GetParam();
     HBITMAP deleted = newBitmap(row.deletedSize, row.deletedMonochrome);
     HGDIOBJ old = SelectObject(hdcMem_, deleted);
     PatBlt(hdcMem_, 0, 0, row.deletedSize.width(), row.deletedSize.height(), WHITENESS);
     SelectObject(hdcMem_, old);
-    const uchar* bits = imageOf(deleted).constBits();
     ASSERT_TRUE(DeleteObject(deleted));
     allocateElsewhere(row.deletedSize);
+    const QImage shown = surface_->image.copy();
 
     HBITMAP next = newBitmap(row.newSize, row.newMonochrome);
-    EXPECT_EQ(imageOf(next).constBits() == bits, row.reused);
+    ASSERT_NE(next, nullptr);
+    old = SelectObject(hdcMem_, next);
+    const int width = row.newSize.width();
+    const int height = row.newSize.height();
+    EXPECT_NE(GetPixel(hdcMem_, width - 1, height - 1), CLR_INVALID);
+    EXPECT_EQ(GetPixel(hdcMem_, width, height - 1), CLR_INVALID) << "wider than made";
+    EXPECT_EQ(GetPixel(hdcMem_, width - 1, height), CLR_INVALID) << "higher than made";
     if (row.newMonochrome) {
-        old = SelectObject(hdcMem_, next);
-        for (int y = 0; y < row.newSize.height(); ++y) {
-            for (int x = 0; x < row.newSize.width(); ++x) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
                 ASSERT_EQ(GetPixel(hdcMem_, x, y), RGB(0, 0, 0)) << x << "," << y;
             }
         }
-        SelectObject(hdcMem_, old);
     }
+    // Drawn on, it changes nothing but itself.
+    PatBlt(hdcMem_, 0, 0, width, height, BLACKNESS);
+    Ellipse(hdcMem_, 0, 0, width, height);
+    EXPECT_TRUE(elsewhereUntouched());
+    EXPECT_TRUE(surface_->image == shown) << "the window's pixels changed";
+    SelectObject(hdcMem_, old);
     DeleteObject(next);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bitmaps, DeletedBitmapTest,
-    ::testing::Values(ReuseRow{"TheSameSize", {32, 32}, false, {32, 32}, false, true},
-                      ReuseRow{"AWindowsSize", {640, 480}, false, {640, 480}, false, true},
-                      ReuseRow{"AnotherSize", {32, 32}, false, {32, 16}, false, false},
-                      ReuseRow{
-                          "MonochromeOfTheSizeStartsBlack", {32, 32}, false, {32, 32}, true, true},
-                      ReuseRow{"NotAMonochromeOnes", {32, 32}, true, {32, 32}, false, false}),
+    ::testing::Values(ReuseRow{"TheSameSize", {32, 32}, false, {32, 32}, false},
+                      ReuseRow{"AWindowsSize", {640, 480}, false, {640, 480}, false},
+                      ReuseRow{"AnotherSize", {32, 32}, false, {32, 16}, false},
+                      ReuseRow{"MonochromeOfTheSizeStartsBlack", {32, 32}, false, {32, 32}, true},
+                      ReuseRow{"NotAMonochromeOnes", {32, 32}, true, {32, 32}, false}),
     RowName{});
 
-TEST_F(BitmapReuseTest, ABitmapTheWindowSharesIsNotReusedAndTheWindowKeepsItsPixels) {
+TEST_F(BitmapReuseTest, TheWindowKeepsItsPixelsWhenTheNextBitmapIsDrawn) {
     HBITMAP chart = newBitmap(QSize(32, 32), false);
     HGDIOBJ old = SelectObject(hdcMem_, chart);
     PatBlt(hdcMem_, 0, 0, 32, 32, BLACKNESS);
     ASSERT_TRUE(BitBlt(hdcWindow_, 0, 0, 32, 32, hdcMem_, 0, 0, SRCCOPY));
-    ASSERT_EQ(surface_->image.constBits(), imageOf(chart).constBits()) << "the window shares";
     SelectObject(hdcMem_, old);
     DeleteObject(chart);
     const QImage shown = surface_->image.copy();
 
     HBITMAP next = newBitmap(QSize(32, 32), false);
-    EXPECT_NE(imageOf(next).constBits(), surface_->image.constBits());
     old = SelectObject(hdcMem_, next);
     PatBlt(hdcMem_, 0, 0, 32, 32, WHITENESS);
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
@@ -154,16 +173,16 @@ TEST_F(BitmapReuseTest, AFigureDrawnOnABitmapTheWindowSharesLeavesTheWindowAlone
     DeleteObject(chart);
 }
 
-TEST_F(BitmapReuseTest, TheChartAtEverySampleIsDrawnOnPixelsTheWindowLetGo) {
-    const uchar* windowBefore = surface_->image.constBits();
-    const uchar* first = drawChart();
-    allocateElsewhere(QSize(32, 32));
-    const uchar* second = drawChart();
-    allocateElsewhere(QSize(32, 32));
-    const uchar* third = drawChart();
-    EXPECT_EQ(second, windowBefore);
-    EXPECT_EQ(third, first);
-    EXPECT_EQ(surface_->image.constBits(), third);
+TEST_F(BitmapReuseTest, AtEverySampleTheWindowShowsTheWholeChartJustDrawnAndNothingElseChanges) {
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0)};
+    for (const COLORREF colour : colours) {
+        drawChart(colour);
+        EXPECT_EQ(GetPixel(hdcWindow_, 16, 16), colour);
+        EXPECT_EQ(GetPixel(hdcWindow_, 0, 0), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(hdcWindow_, 16, 0), RGB(0, 0, 0)); // the outline
+        EXPECT_TRUE(elsewhereUntouched());
+        allocateElsewhere(QSize(32, 32));
+    }
 }
 
 } // namespace

@@ -362,9 +362,9 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RunsFitTest,
                                            FitRow{"FurtherDown", QRectF(0, 10, 10, 55), false}),
                          RowName{});
 
-// Figures painted with Qt (through the painter the DC keeps) and figures
-// painted from runs, in turn and overlapping on one bitmap, land in the
-// order they were drawn, as if Qt had painted them all.
+// Figures painted with Qt and figures painted from runs, in turn and
+// overlapping on one bitmap, land in the order they were drawn, as if Qt had
+// painted them all.
 TEST_F(GdiTest, FiguresFromRunsAndFromQtTakeTurnsInOrder) {
     HDC hdc = makeCanvas(32, 32);
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));

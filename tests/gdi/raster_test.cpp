@@ -1,6 +1,6 @@
 // Every raster operation against its truth table, on fills of whole
-// bitmaps, whole rows and parts of rows; and the painter a memory DC keeps
-// for its figures, finished before anything else touches the pixels.
+// bitmaps, whole rows and parts of rows; and figures painted on a bitmap,
+// finished before anything else touches its pixels.
 #include "gdi_fixture.h"
 #include "test_rows.h"
 
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Areas, RasterOpTest,
                                            AreaRow{"OnePixel", RECT{2, 1, 3, 2}}),
                          RowName());
 
-// --- The painter of a memory DC ---------------------------------------------
+// --- Figures painted on a bitmap --------------------------------------------
 
 // Collects what Qt warns of meanwhile (a painter on a bitmap that goes, a
 // second painter on one bitmap).
@@ -164,7 +164,7 @@ private:
     QtMessageHandler previous_;
 };
 
-class KeptPainterTest : public GdiTest {
+class PaintedBitmapTest : public GdiTest {
 protected:
     void SetUp() override {
         GdiTest::SetUp();
@@ -183,7 +183,7 @@ protected:
     HBRUSH hbrGreen = nullptr;
 };
 
-TEST_F(KeptPainterTest, AWholeCopyStaysAsItWasWhileTheBitmapIsDrawnOn) {
+TEST_F(PaintedBitmapTest, AWholeCopyStaysAsItWasWhileTheBitmapIsDrawnOn) {
     makeWindow(8, 8);
     HDC hdcWindow = GetDC(window);
     HDC hdcMem = CreateCompatibleDC(hdcWindow);
@@ -223,7 +223,8 @@ struct LeaveRow {
     bool deleteDc; // otherwise selected out, and the DC drawn on further
 };
 
-class BitmapLeavesTest : public KeptPainterTest, public ::testing::WithParamInterface<LeaveRow> {};
+class BitmapLeavesTest : public PaintedBitmapTest,
+                         public ::testing::WithParamInterface<LeaveRow> {};
 
 TEST_P(BitmapLeavesTest, AfterItsFiguresItCanBeDeleted) {
     HDC hdcMem = CreateCompatibleDC(nullptr);
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, BitmapLeavesTest,
                                            LeaveRow{"AnotherBitmapSelected", false}),
                          RowName());
 
-TEST_F(KeptPainterTest, TwoDcsOnTheSameBitmapBothDrawOnIt) {
+TEST_F(PaintedBitmapTest, TwoDcsOnTheSameBitmapBothDrawOnIt) {
     // Fresh memory DCs share the 1 x 1 default bitmap.
     HDC first = CreateCompatibleDC(nullptr);
     HDC second = CreateCompatibleDC(nullptr);
