@@ -186,11 +186,13 @@ public:
         lookedOn_[path] = std::this_thread::get_id();
         ++looks_[path];
         if (path == hungPath_) {
-            opened_.wait(lock, [this] { return open_; });
+            // Bounded, so that a look on the test's own thread fails the test
+            // instead of hanging it.
+            opened_.wait_for(lock, std::chrono::seconds{10}, [this] { return open_; });
         }
         return directories_;
     }
-    // Looks at path hang until open().
+    // Looks at path hang until open() (or for ten seconds).
     void hang(const std::string& path) {
         const std::lock_guard lock(mutex_);
         hungPath_ = path;
@@ -295,6 +297,8 @@ TEST_F(ProcFolderTest, MountPointWhoseLookHangsIsADriveAndIsNotLookedAtAgain) {
     const std::vector<std::string> withD{"/", "/media/disk"};
 
     EXPECT_EQ(readings->driveDirectories(), withD) << "a look that did not come back in time";
+    ASSERT_TRUE(record->lookedOn("/media/disk").has_value());
+    EXPECT_NE(*record->lookedOn("/media/disk"), std::this_thread::get_id());
     // The table changes; the first look is still out.
     proc.write("self/mounts", table + "tmpfs /tmp tmpfs rw 0 0\n");
     EXPECT_EQ(readings->driveDirectories(), withD);
