@@ -192,16 +192,20 @@ TEST(DriveSpaceRoundTest, AnswerPutAheadAndNotTakenIsNotHandedOutLater) {
 
 TEST(DriveSpaceRoundTest, DriveStillHungFromAnEarlierRoundFailsAtOnceAndIsNotAskedAgain) {
     auto gate = std::make_shared<Gate>();
-    DriveSpace space(50ms, [gate](const std::string& d) { return gate->ask(d); });
+    constexpr auto deadline = 1s;
+    DriveSpace space(deadline, [gate](const std::string& d) { return gate->ask(d); });
     space.startRound({"/hung", "/home"});
     EXPECT_FALSE(space.space("/hung"));
     EXPECT_TRUE(space.space("/home"));
     space.endRound();
 
     space.startRound({"/hung", "/home"});
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(space.space("/hung"));
+    const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(space.space("/home")) << "the hung drive made another wait";
     space.endRound();
+    EXPECT_LT(waited, 500ms) << "waited for a question out since the last round";
     EXPECT_EQ(gate->asked("/hung"), 1) << "asked again while the first question was out";
     EXPECT_EQ(gate->asked("/home"), 2);
     gate->open();
