@@ -111,7 +111,9 @@ public:
             open_ = true;
             readings().askDiskSpaceAhead(expectedDirectories(driveNumber));
         }
-        askedThisTurn_.push_back(driveNumber);
+        if (!asked(askedThisTurn_, driveNumber)) {
+            askedThisTurn_.push_back(driveNumber);
+        }
     }
 
     void nextTurn() {
@@ -131,6 +133,10 @@ public:
     }
 
 private:
+    static bool asked(const std::vector<unsigned>& drives, unsigned driveNumber) {
+        return std::find(drives.begin(), drives.end(), driveNumber) != drives.end();
+    }
+
     // The drives the last turn asked about, and the one asked now; before
     // any turn asked, every drive from the one asked now on.
     std::vector<std::string> expectedDirectories(unsigned firstDrive) const {
@@ -150,8 +156,7 @@ private:
         for (const unsigned driveNumber : askedLastTurn_) {
             add(driveNumber);
         }
-        if (std::find(askedLastTurn_.begin(), askedLastTurn_.end(), firstDrive) ==
-            askedLastTurn_.end()) {
+        if (!asked(askedLastTurn_, firstDrive)) {
             add(firstDrive);
         }
         return directories;

@@ -275,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
         RoundRow{
             "ATurnWithoutDrivesChangesNothing", {{driveC, driveD}, {}}, driveC, {driveC, driveD}},
         RoundRow{"OnlyTheLastTurnCounts", {{driveC, driveD, driveE}, {driveC}}, driveC, {driveC}},
-        RoundRow{"ADriveTheLastTurnDidNotAskIsNamedToo", {{driveD}}, driveC, {driveD, driveC}}),
+        RoundRow{"ADriveTheLastTurnDidNotAskIsNamedToo", {{driveD}}, driveC, {driveD, driveC}},
+        RoundRow{
+            "ADriveAskedTwiceIsNamedOnce", {{driveC, driveD, driveC}}, driveC, {driveC, driveD}}),
     RowName());
 
 TEST_F(DriveLetterTest, FirstRoundNamesTheLettersOfSystemIni) {
