@@ -58,6 +58,10 @@ struct FakeReadings : SystemReadings {
     std::vector<std::string> deletedFiles;
     std::vector<unsigned> queriedDrives;         // drives C: to Z: by number
     std::vector<std::string> queriedDirectories; // every directory asked about
+    // The directories named ahead at the start of each round of drive
+    // questions, and how many rounds ended.
+    std::vector<std::vector<std::string>> roundsAskedAhead;
+    unsigned endedRounds = 0;
     std::size_t bytesWritten = 0;
     int openFiles = 0; // created and not yet closed
 
@@ -75,6 +79,10 @@ struct FakeReadings : SystemReadings {
     unsigned runningTasks() override { return tasks; }
     std::vector<std::string> driveDirectories() override;
     std::optional<DiskSpace> diskSpace(const std::string& directory) override;
+    void askDiskSpaceAhead(const std::vector<std::string>& directories) override {
+        roundsAskedAhead.push_back(directories);
+    }
+    void endDiskRound() override { ++endedRounds; }
     int createFile(const std::string& path) override;
     long writeFile(int fd, std::span<const char> bytes) override;
     int closeFile(int fd) override;

@@ -66,36 +66,129 @@ SystemIniDrives& systemIniDrives() {
     return drives;
 }
 
+// The drive letters as one look sees them: SYSTEM.INI's section when there
+// is one, or else the readings' drive directories, asked for once.
+class DriveMap {
+public:
+    std::optional<std::string> directoryOf(unsigned driveNumber) {
+        if (driveNumber == 0) {
+            return std::string(".");
+        }
+        if (driveNumber > driveZ) {
+            return std::nullopt;
+        }
+        if (const auto* mapped = systemIniDrives().section()) {
+            for (const auto& entry : *mapped) {
+                if (driveNumberOfKey(entry.key) == driveNumber && !entry.value.empty()) {
+                    return entry.value;
+                }
+            }
+            return std::nullopt;
+        }
+        if (driveNumber < driveC) {
+            return std::nullopt;
+        }
+        if (!machine_) {
+            machine_ = readings().driveDirectories();
+        }
+        const unsigned index = driveNumber - driveC;
+        if (index >= machine_->size()) {
+            return std::nullopt;
+        }
+        return (*machine_)[index];
+    }
+
+private:
+    std::optional<std::vector<std::string>> machine_;
+};
+
+// The drives the turns ask about, and the round of questions to the
+// readings that the current turn's first drive question opened.
+class DriveRound {
+public:
+    void beforeQuestion(unsigned driveNumber) {
+        if (!open_) {
+            open_ = true;
+            readings().askDiskSpaceAhead(expectedDirectories(driveNumber));
+        }
+        if (!asked(askedThisTurn_, driveNumber)) {
+            askedThisTurn_.push_back(driveNumber);
+        }
+    }
+
+    void nextTurn() {
+        if (!open_) {
+            return;
+        }
+        open_ = false;
+        readings().endDiskRound();
+        askedLastTurn_.swap(askedThisTurn_);
+        askedThisTurn_.clear();
+    }
+
+    void forget() {
+        open_ = false;
+        askedLastTurn_.clear();
+        askedThisTurn_.clear();
+    }
+
+private:
+    static bool asked(const std::vector<unsigned>& drives, unsigned driveNumber) {
+        return std::find(drives.begin(), drives.end(), driveNumber) != drives.end();
+    }
+
+    // The drives the last turn asked about, and the one asked now; before
+    // any turn asked, every drive from the one asked now on.
+    std::vector<std::string> expectedDirectories(unsigned firstDrive) const {
+        DriveMap map;
+        std::vector<std::string> directories;
+        const auto add = [&](unsigned driveNumber) {
+            if (auto directory = map.directoryOf(driveNumber)) {
+                directories.push_back(std::move(*directory));
+            }
+        };
+        if (askedLastTurn_.empty()) {
+            for (unsigned driveNumber = firstDrive; driveNumber <= driveZ; ++driveNumber) {
+                add(driveNumber);
+            }
+            return directories;
+        }
+        for (const unsigned driveNumber : askedLastTurn_) {
+            add(driveNumber);
+        }
+        if (!asked(askedLastTurn_, firstDrive)) {
+            add(firstDrive);
+        }
+        return directories;
+    }
+
+    bool open_ = false;
+    std::vector<unsigned> askedLastTurn_;
+    std::vector<unsigned> askedThisTurn_;
+};
+
+DriveRound& driveRound() {
+    static DriveRound round;
+    return round;
+}
+
 } // namespace
 
 std::optional<std::string> driveDirectory(unsigned driveNumber) {
-    if (driveNumber == 0) {
-        return std::string(".");
-    }
-    if (driveNumber > driveZ) {
-        return std::nullopt;
-    }
-    if (const auto* mapped = systemIniDrives().section()) {
-        for (const auto& entry : *mapped) {
-            if (driveNumberOfKey(entry.key) == driveNumber && !entry.value.empty()) {
-                return entry.value;
-            }
-        }
-        return std::nullopt;
-    }
-    if (driveNumber < driveC) {
-        return std::nullopt;
-    }
-    const auto directories = readings().driveDirectories();
-    const unsigned index = driveNumber - driveC;
-    if (index >= directories.size()) {
-        return std::nullopt;
-    }
-    return directories[index];
+    return DriveMap().directoryOf(driveNumber);
 }
 
 void nextTurn() {
     systemIniDrives().nextTurn();
+    driveRound().nextTurn();
+}
+
+void beforeDriveQuestion(unsigned driveNumber) {
+    driveRound().beforeQuestion(driveNumber);
+}
+
+void forgetDriveQuestions() {
+    driveRound().forget();
 }
 
 std::optional<unsigned> driveNumberOfKey(std::string_view key) {

@@ -24,8 +24,23 @@ std::optional<std::string> driveDirectory(unsigned driveNumber);
 
 // USER calls this as it dispatches each message: every drive asked about
 // while one message is handled (one tick of a sample cycle asks about every
-// drive axis) shares one look at SYSTEM.INI.
+// drive axis) shares one look at SYSTEM.INI, and one round of questions to
+// the readings. (A caller that asks without dispatching, a test, starts a
+// turn of its own with it.)
 void nextTurn();
+
+// DOS calls this before each question about a drive's free space. The first
+// of a turn opens the turn's round: it names to the readings, ahead, the
+// directories of every drive the turn is expected to ask about, those the
+// last turn that asked about drives asked about (or, before any, every drive
+// with a directory from this one to Z:), so that they are all asked at once
+// and the turn waits one deadline for all of them. The round ends with the
+// turn.
+void beforeDriveQuestion(unsigned driveNumber);
+
+// Forgets which drives the turns asked about, for readings just installed:
+// another machine's drives.
+void forgetDriveQuestions();
 
 // The DOS drive number that a key of SYSTEM.INI's [drives] section names:
 // a letter, with or without a colon, in either case ("D", "d:"); empty for any

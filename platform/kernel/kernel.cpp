@@ -51,6 +51,7 @@ SystemReadings& readings() {
 }
 
 void installReadings(std::unique_ptr<SystemReadings> replacement) {
+    dos::forgetDriveQuestions();
     activeReadings() = std::move(replacement);
 }
 
@@ -125,6 +126,7 @@ BOOL WINAPI DosGetDiskFreeSpace(BYTE wDrive, DISKFREESPACE* lpFree) {
         return FALSE;
     }
     return atTheDoor<BOOL>(FALSE, [=] {
+        pelmar::dos::beforeDriveQuestion(wDrive);
         const auto directory = pelmar::dos::driveDirectory(wDrive);
         const auto space = directory ? readings().diskSpace(*directory) : std::nullopt;
         if (!space) {

@@ -4,15 +4,13 @@
 // thread the program runs on.
 #pragma once
 
+#include "off_thread_questions.h"
 #include "readings.h"
 
 #include <chrono>
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelmar::linuxsys {
 
@@ -24,29 +22,36 @@ std::optional<SpaceAnswer> statvfsOf(const std::string& directory);
 
 class DriveSpace {
 public:
-    using Ask = std::function<std::optional<SpaceAnswer>(const std::string& directory)>;
+    using Ask = OffThreadQuestions<SpaceAnswer>::Ask;
 
     // ask is the question put to the system (statvfsOf; tests give a slow
-    // one); deadline how long a caller waits for its answer.
+    // one); deadline how long a caller waits for its answer, or a round for
+    // all of its answers.
     DriveSpace(std::chrono::milliseconds deadline, Ask ask);
-    DriveSpace(const DriveSpace&) = delete;
-    DriveSpace& operator=(const DriveSpace&) = delete;
-    ~DriveSpace();
 
-    // The answer for directory if it comes within the deadline; empty when
-    // it failed or is late. A directory whose question is still unanswered
-    // is not asked again: its callers get an empty answer at once until the
-    // outstanding question returns. Each directory has a worker thread of its
-    // own, so one that hangs makes no other wait.
+    // A round is the questions of one sample tick, which asks about its
+    // drives one after another. startRound puts the questions about
+    // directories at once; until endRound (or the next startRound) every
+    // space() waits only for what is left of one deadline counted from
+    // startRound, so the tick as a whole waits no longer than one drive.
+    void startRound(const std::vector<std::string>& directories);
+    // Answers put ahead in the round and not asked for are given up.
+    void endRound();
+
+    // The answer for directory if it comes within the deadline (of the
+    // round, when one is open); empty when it failed or is late. A directory
+    // whose question is still unanswered is not asked again: its callers get
+    // an empty answer at once until the outstanding question returns. Each
+    // directory has a worker thread of its own, so one that hangs makes no
+    // other wait.
     std::optional<SpaceAnswer> space(const std::string& directory);
 
 private:
-    struct Worker;
-    std::shared_ptr<Worker> workerFor(const std::string& directory);
+    using Clock = OffThreadQuestions<SpaceAnswer>::Clock;
 
     std::chrono::milliseconds deadline_;
-    Ask ask_;
-    std::map<std::string, std::shared_ptr<Worker>> workers_;
+    OffThreadQuestions<SpaceAnswer> questions_;
+    std::optional<Clock::time_point> roundEnds_;
 };
 
 } // namespace pelmar::linuxsys

@@ -78,10 +78,16 @@ bool answersWithoutWaiting(const std::vector<MountEntry>& mounts, const std::str
     return true;
 }
 
-std::vector<std::string>
-defaultDriveDirectories(const std::vector<MountEntry>& mounts,
-                        const std::function<bool(const std::string&)>& isDirectory) {
-    std::vector<std::string> directories{"/"};
+bool onABlockDevice(const MountEntry& mount) {
+    // FUSE lists whatever name its daemon gives (-o fsname=/dev/anything),
+    // and is no device's. fuseblk is FUSE too, but the kernel mounted it on
+    // the block device its source names (ntfs-3g on a disk partition).
+    const bool fuse = mount.type == "fuse" || mount.type.starts_with("fuse.");
+    return mount.source.starts_with("/dev/") && !fuse;
+}
+
+std::vector<std::string> defaultDriveDirectories(const std::vector<MountEntry>& mounts,
+                                                 const DirectoryTest& areDirectories) {
     std::set<std::string> seenDevices;
     // The root may be mounted over more than once; the last mount is the one
     // in view, and its device is already drive C:.
@@ -90,16 +96,22 @@ defaultDriveDirectories(const std::vector<MountEntry>& mounts,
             seenDevices = {mount.source};
         }
     }
+    // The mounts that could be drives; whether their mount points are
+    // directories is asked for all of them at once.
+    std::vector<const MountEntry*> candidates;
+    std::vector<std::string> mountPoints;
     for (const auto& mount : mounts) {
-        const bool blockDevice = mount.source.starts_with("/dev/");
-        if (!blockDevice || mount.target == "/" || seenDevices.contains(mount.source)) {
-            continue;
+        if (onABlockDevice(mount) && mount.target != "/" && !seenDevices.contains(mount.source)) {
+            candidates.push_back(&mount);
+            mountPoints.push_back(mount.target);
         }
-        if (!isDirectory(mount.target)) {
-            continue;
+    }
+    const auto directory = mountPoints.empty() ? std::vector<bool>{} : areDirectories(mountPoints);
+    std::vector<std::string> directories{"/"};
+    for (std::size_t i = 0; i < candidates.size() && i < directory.size(); ++i) {
+        if (directory[i] && seenDevices.insert(candidates[i]->source).second) {
+            directories.push_back(candidates[i]->target);
         }
-        seenDevices.insert(mount.source);
-        directories.push_back(mount.target);
     }
     return directories;
 }

@@ -13,12 +13,12 @@
 
 namespace pelmar::linuxsys {
 
-namespace {
-
 bool isDirectory(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
 }
+
+namespace {
 
 class LinuxReadings final : public SystemReadings {
 public:
@@ -27,7 +27,10 @@ public:
           buddyinfo_((options_.procRoot / "buddyinfo").string()), processes_(options_.procRoot),
           mountsPath_((options_.procRoot / "self" / "mounts").string()),
           mountWatch_(options_.fileSettleTime),
-          driveSpace_(options_.driveDeadline, options_.driveSpace) {}
+          driveSpace_(options_.driveDeadline, options_.driveSpace),
+          mountPointLooks_([isDirectory = options_.isDirectory](const std::string& path) {
+              return std::optional<bool>(isDirectory(path));
+          }) {}
 
     std::uint64_t monotonicMilliseconds() override {
         timespec now{};
@@ -80,6 +83,19 @@ public:
         }
         return driveSpace_.space(directory);
     }
+
+    void askDiskSpaceAhead(const std::vector<std::string>& directories) override {
+        defaultDirectories(); // the mount table as it is now
+        offThread_.clear();
+        for (const auto& directory : directories) {
+            if (!answersWithoutWaiting(mounts_, directory)) {
+                offThread_.push_back(directory);
+            }
+        }
+        driveSpace_.startRound(offThread_);
+    }
+
+    void endDiskRound() override { driveSpace_.endRound(); }
 
     int createFile(const std::string& path) override {
         // Opened without truncating: whatever is there is looked at first.
@@ -151,9 +167,35 @@ private:
         if (mountWatch_.needsReading(mountsPath_)) {
             mountWatch_.read(text_);
             mounts_ = parseMounts(text_);
-            mountDirectories_ = defaultDriveDirectories(mounts_, isDirectory);
+            mountDirectories_ =
+                defaultDriveDirectories(mounts_, [this](const std::vector<std::string>& paths) {
+                    return mountPointsAreDirectories(paths);
+                });
         }
         return mountDirectories_;
+    }
+
+    // Which of the mount points are directories (a single file can be bound
+    // into place too). One on local file systems all the way is looked at
+    // here, as its statvfs is asked here; any other on a worker of its own,
+    // all at once, with one deadline. A look that does not come back in time
+    // counts as a directory: the drive is kept, and reads as failed if its
+    // file system does not answer either.
+    std::vector<bool> mountPointsAreDirectories(const std::vector<std::string>& paths) {
+        std::vector<bool> lookHere(paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            lookHere[i] = answersWithoutWaiting(mounts_, paths[i]);
+            if (!lookHere[i]) {
+                mountPointLooks_.putAhead(paths[i]);
+            }
+        }
+        const auto until = std::chrono::steady_clock::now() + options_.driveDeadline;
+        std::vector<bool> directories(paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            directories[i] = lookHere[i] ? options_.isDirectory(paths[i])
+                                         : mountPointLooks_.answer(paths[i], until).value_or(true);
+        }
+        return directories;
     }
 
     LinuxOptions options_;
@@ -167,6 +209,8 @@ private:
     std::vector<MountEntry> mounts_;
     std::vector<std::string> mountDirectories_;
     DriveSpace driveSpace_;
+    std::vector<std::string> offThread_; // the directories of a round asked off this thread
+    OffThreadQuestions<bool> mountPointLooks_;
 };
 
 } // namespace

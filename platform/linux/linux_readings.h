@@ -19,6 +19,10 @@
 
 namespace pelmar::linuxsys {
 
+// Whether path is a directory (stat, following links); false when it cannot
+// be looked at.
+bool isDirectory(const std::string& path);
+
 struct LinuxOptions {
     // Where the process information lives; tests point it at a folder of
     // their own.
@@ -33,14 +37,20 @@ struct LinuxOptions {
     // time, since its timestamps could still hide an edit.
     std::chrono::seconds fileSettleTime{3};
     // How long the free space of a drive that is not a local disk's (see
-    // answersWithoutWaiting) is waited for; a drive that has not answered by
-    // then reads as failed, and is not asked again until its question
-    // returns.
+    // answersWithoutWaiting) is waited for, and in a round of questions
+    // (askDiskSpaceAhead) all the round's drives together; a drive that has
+    // not answered by then reads as failed, and is not asked again until its
+    // question returns.
     std::chrono::milliseconds driveDeadline{200};
     // The question put to a drive's directory: on the calling thread for a
     // local disk, on a worker thread of the drive's own otherwise; tests
     // give one that hangs.
     std::function<std::optional<SpaceAnswer>(const std::string& directory)> driveSpace = statvfsOf;
+    // The look at a mount point that could be a drive, whether it is a
+    // directory: on the calling thread where its statvfs would be, on a
+    // worker of its own otherwise, with the drive deadline; tests give one
+    // that tells where it was asked.
+    std::function<bool(const std::string& path)> isDirectory = linuxsys::isDirectory;
 };
 
 std::unique_ptr<SystemReadings> makeLinuxReadings(LinuxOptions options = {});
@@ -92,13 +102,22 @@ std::vector<MountEntry> parseMounts(std::string_view mounts);
 // does not name, could keep statvfs waiting for as long as its server takes.
 bool answersWithoutWaiting(const std::vector<MountEntry>& mounts, const std::string& directory);
 
+// Whether a mount is a file system on a block device, as the mount table
+// tells without looking at the mount: its source names a device file, and
+// it is not FUSE (whose source is any name its daemon gives); fuseblk, FUSE
+// mounted on a real block device, is one.
+bool onABlockDevice(const MountEntry& mount);
+
+// Which of paths are directories, in their order.
+using DirectoryTest = std::function<std::vector<bool>(const std::vector<std::string>& paths)>;
+
 // The directories behind the drive letters when SYSTEM.INI does not name
 // them: the root first (C:), then every further file system on a block device
 // in mount order, each device once and the root's device not again. Mount
 // points that are not directories (a single file bound into place) are
-// skipped, as isDirectory tells.
-std::vector<std::string>
-defaultDriveDirectories(const std::vector<MountEntry>& mounts,
-                        const std::function<bool(const std::string&)>& isDirectory);
+// skipped, as areDirectories tells; it is asked once, about every mount
+// point that could be a drive, and about no other.
+std::vector<std::string> defaultDriveDirectories(const std::vector<MountEntry>& mounts,
+                                                 const DirectoryTest& areDirectories);
 
 } // namespace pelmar::linuxsys

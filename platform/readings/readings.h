@@ -40,6 +40,15 @@ public:
     // The size of the file system that holds directory; empty when it cannot
     // be asked.
     virtual std::optional<DiskSpace> diskSpace(const std::string& directory) = 0;
+    // A sample tick asks about its drives one after another, and all of
+    // them together are to wait no longer than one. Before the first
+    // question of a tick the caller names the directories it expects to ask
+    // about: whatever must be asked off the calling thread is asked at once,
+    // and until endDiskRound every diskSpace waits only for what is left of
+    // one deadline counted from here. Readings that answer at once need
+    // neither.
+    virtual void askDiskSpaceAhead(const std::vector<std::string>& /*directories*/) {}
+    virtual void endDiskRound() {}
 
     // Files: a small descriptor on success, -1 on failure.
     virtual int createFile(const std::string& path) = 0;

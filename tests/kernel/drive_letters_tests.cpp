@@ -226,6 +226,89 @@ INSTANTIATE_TEST_SUITE_P(Stamps, SystemIniReadTest, testing::Values(
     RowName());
 // clang-format on
 
+// --- One round of questions per turn ----------------------------------------
+
+constexpr unsigned driveD = 4;
+constexpr unsigned driveE = 5;
+
+// Every drive from first to Z:.
+std::vector<unsigned> drivesFrom(unsigned first) {
+    std::vector<unsigned> drives;
+    for (unsigned drive = first; drive <= pelmar::dos::driveZ; ++drive) {
+        drives.push_back(drive);
+    }
+    return drives;
+}
+
+struct RoundRow {
+    const char* name;
+    std::vector<std::vector<unsigned>> earlierTurns; // the drives each asked about
+    unsigned firstQuestion;                          // of the turn looked at
+    std::vector<unsigned> namedAhead;
+};
+
+class DriveRoundTest : public DriveLetterTest, public testing::WithParamInterface<RoundRow> {
+protected:
+    static std::vector<std::string> directoriesOf(const std::vector<unsigned>& drives) {
+        std::vector<std::string> directories;
+        for (const unsigned drive : drives) {
+            directories.push_back(pelmar::fake::driveDirectoryOf(drive));
+        }
+        return directories;
+    }
+};
+
+TEST_P(DriveRoundTest, FirstQuestionOfATurnNamesTheTurnsDrivesAhead) {
+    const auto& row = GetParam();
+    unsigned roundsOpened = 0;
+    for (const auto& turn : row.earlierTurns) {
+        for (const unsigned drive : turn) {
+            answers(drive);
+        }
+        roundsOpened += turn.empty() ? 0 : 1;
+        pelmar::dos::nextTurn();
+    }
+    EXPECT_EQ(fake->endedRounds, roundsOpened) << "each round ends with its turn";
+    answers(row.firstQuestion);
+    answers(driveC);
+    ASSERT_EQ(fake->roundsAskedAhead.size(), roundsOpened + 1) << "one round per turn";
+    EXPECT_EQ(fake->roundsAskedAhead.back(), directoriesOf(row.namedAhead));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, DriveRoundTest,
+    testing::Values(
+        RoundRow{"FirstTurnNamesEveryDriveFromC", {}, driveC, drivesFrom(driveC)},
+        RoundRow{"FirstTurnNamesEveryDriveFromTheOneAsked", {}, driveE, drivesFrom(driveE)},
+        RoundRow{"LaterTurnsNameTheDrivesOfTheLast",
+                 {{driveC, driveD, driveE}},
+                 driveC,
+                 {driveC, driveD, driveE}},
+        RoundRow{
+            "ATurnWithoutDrivesChangesNothing", {{driveC, driveD}, {}}, driveC, {driveC, driveD}},
+        RoundRow{"OnlyTheLastTurnCounts", {{driveC, driveD, driveE}, {driveC}}, driveC, {driveC}},
+        RoundRow{"ADriveTheLastTurnDidNotAskIsNamedToo", {{driveD}}, driveC, {driveD, driveC}},
+        RoundRow{
+            "ADriveAskedTwiceIsNamedOnce", {{driveC, driveD, driveC}}, driveC, {driveC, driveD}}),
+    RowName());
+
+TEST_F(DriveLetterTest, FirstRoundNamesTheLettersOfSystemIni) {
+    writeSystemIni(mapping('Q') + "R=" + mapped() + "-other\n");
+    answers(driveQ);
+    ASSERT_EQ(fake->roundsAskedAhead.size(), 1u);
+    EXPECT_EQ(fake->roundsAskedAhead[0], (std::vector<std::string>{mapped(), mapped() + "-other"}));
+}
+
+TEST_F(DriveLetterTest, NewReadingsStartWithoutTheLastTurnsDrives) {
+    answers(driveD);
+    pelmar::dos::nextTurn();
+    fake = &pelmar::fake::install();
+    answers(driveC);
+    ASSERT_EQ(fake->roundsAskedAhead.size(), 1u);
+    EXPECT_EQ(fake->roundsAskedAhead[0].size(), pelmar::dos::driveZ - driveC + 1)
+        << "another machine's drives";
+}
+
 // --- [drives] keys ------------------------------------------------------------
 
 struct DriveKeyRow {

@@ -1,24 +1,25 @@
 // A drive's free space asked with a deadline: a drive that hangs reads as
 // failed and is not asked again until it answered, and no other drive waits.
 #include "dos.h"
+#include "drive_letters.h"
 #include "drive_space.h"
 #include "linux_readings.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -107,6 +108,137 @@ TEST(DriveSpaceTest, DestroyedWhileADriveHangs) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(gate.use_count(), 1) << "the worker of the destroyed readings never ended";
+}
+
+// --- Rounds: the questions of one tick -------------------------------------
+
+// A question that answers only once `count` questions are out at the same
+// time, and the next `count` again only together: asked one after another,
+// none of them would ever answer.
+class Together {
+public:
+    explicit Together(int count) : count_(count) {}
+    std::optional<SpaceAnswer> ask(const std::string& /*directory*/) {
+        std::unique_lock lock(mutex_);
+        const int wave = out_++ / count_;
+        allOut_.notify_all();
+        if (!allOut_.wait_for(lock, 10s, [&] { return out_ >= (wave + 1) * count_; })) {
+            return std::nullopt;
+        }
+        return SpaceAnswer{1000, 250};
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable allOut_;
+    int count_;
+    int out_ = 0;
+};
+
+const std::vector<std::string> fourDrives{"/d", "/e", "/f", "/g"};
+
+TEST(DriveSpaceRoundTest, QuestionsOfARoundAreOutAllAtOnce) {
+    auto together = std::make_shared<Together>(4);
+    DriveSpace space(5s, [together](const std::string& d) { return together->ask(d); });
+    space.startRound(fourDrives);
+    for (const auto& drive : fourDrives) {
+        const auto answer = space.space(drive);
+        ASSERT_TRUE(answer) << drive << " was not asked together with the others";
+        EXPECT_EQ(answer->availableBytes, 250u);
+    }
+    space.endRound();
+}
+
+TEST(DriveSpaceRoundTest, HungDrivesOfARoundWaitOneDeadlineTogether) {
+    auto gate = std::make_shared<Gate>();
+    constexpr auto deadline = 1s;
+    DriveSpace space(deadline, [gate](const std::string&) { return gate->ask("/hung"); });
+    const auto started = std::chrono::steady_clock::now();
+    space.startRound(fourDrives);
+    for (const auto& drive : fourDrives) {
+        EXPECT_FALSE(space.space(drive)) << drive;
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    space.endRound();
+    gate->open();
+    // One after another they would take four deadlines.
+    EXPECT_LT(waited, deadline * 2.5) << "the drives waited one deadline each";
+    EXPECT_GE(waited, deadline);
+}
+
+TEST(DriveSpaceRoundTest, AnswerPutAheadAndNotTakenIsNotHandedOutLater) {
+    std::atomic<std::uint64_t> free = 100;
+    std::atomic<int> asked = 0;
+    DriveSpace space(1s, [&](const std::string&) -> std::optional<SpaceAnswer> {
+        ++asked;
+        return SpaceAnswer{1000, free.load()};
+    });
+    space.startRound({"/d"});
+    for (int i = 0; i < 200 && asked.load() == 0; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    space.endRound(); // the tick did not ask about /d after all
+    free = 700;
+    // Until the question put ahead has returned, /d reads as failed; then
+    // it is asked afresh.
+    std::optional<SpaceAnswer> answer;
+    for (int i = 0; i < 200 && !answer; ++i) {
+        answer = space.space("/d");
+        std::this_thread::sleep_for(answer ? 0ms : 5ms);
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->availableBytes, 700u) << "an answer from an earlier tick";
+}
+
+TEST(DriveSpaceRoundTest, DriveStillHungFromAnEarlierRoundFailsAtOnceAndIsNotAskedAgain) {
+    auto gate = std::make_shared<Gate>();
+    constexpr auto deadline = 1s;
+    DriveSpace space(deadline, [gate](const std::string& d) { return gate->ask(d); });
+    space.startRound({"/hung", "/home"});
+    EXPECT_FALSE(space.space("/hung"));
+    EXPECT_TRUE(space.space("/home"));
+    space.endRound();
+
+    space.startRound({"/hung", "/home"});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(space.space("/hung"));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(space.space("/home")) << "the hung drive made another wait";
+    space.endRound();
+    EXPECT_LT(waited, 500ms) << "waited for a question out since the last round";
+    EXPECT_EQ(gate->asked("/hung"), 1) << "asked again while the first question was out";
+    EXPECT_EQ(gate->asked("/home"), 2);
+    gate->open();
+}
+
+// DOS asks about one drive at a time, as the chart's axes do; the Linux
+// readings still ask all the drives of a turn together.
+TEST(DriveSpaceRoundTest, DrivesOfADosTurnAreAskedTogether) {
+    pelmar::testing::WindowsFolder windows("pelmar-round");
+    std::filesystem::create_directories(windows.windowsDir());
+    std::string section = "[drives]\n";
+    for (const char letter : {'D', 'E', 'F'}) {
+        const auto folder = windows.root() / std::string(1, letter);
+        std::filesystem::create_directory(folder);
+        section += std::string(1, letter) + "=" + folder.string() + "\n";
+    }
+    std::ofstream(windows.windowsDir() / "SYSTEM.INI") << section;
+    auto together = std::make_shared<Together>(3);
+    pelmar::linuxsys::LinuxOptions options;
+    options.driveDeadline = 5s;
+    options.driveSpace = [together](const std::string& d) { return together->ask(d); };
+    pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings(options));
+
+    for (int turn = 0; turn < 2; ++turn) {
+        pelmar::dos::nextTurn();
+        for (const BYTE drive : {4, 5, 6}) {
+            DISKFREESPACE dfs{};
+            EXPECT_TRUE(DosGetDiskFreeSpace(drive, &dfs))
+                << "turn " << turn << ", drive " << +drive;
+        }
+    }
+    pelmar::dos::nextTurn();
+    pelmar::installReadings(nullptr);
 }
 
 // A real mount whose statfs sleeps: the FUSE file system of the tests.

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -166,6 +170,140 @@ TEST_F(ProcFolderTest, DirectoryThatIsNoMountPointIsAskedOnAWorker) {
         << "a folder could be reached through a link to a network drive";
     ASSERT_TRUE(readings->diskSpace("/").has_value());
     EXPECT_EQ(*askedOn, std::this_thread::get_id());
+}
+
+// --- Where a mount point that could be a drive is looked at --------------
+
+// The looks at mount points, whether they are directories: which thread
+// took each, and what they answer. Looks can come from workers, and a worker
+// can outlive the readings, so the record is shared and locked.
+class LookRecord {
+public:
+    explicit LookRecord(bool directories) : directories_(directories) {}
+
+    bool look(const std::string& path) {
+        std::unique_lock lock(mutex_);
+        lookedOn_[path] = std::this_thread::get_id();
+        ++looks_[path];
+        if (path == hungPath_) {
+            // Bounded, so that a look on the test's own thread fails the test
+            // instead of hanging it.
+            opened_.wait_for(lock, std::chrono::seconds{10}, [this] { return open_; });
+        }
+        return directories_;
+    }
+    // Looks at path hang until open() (or for ten seconds).
+    void hang(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        hungPath_ = path;
+    }
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    std::optional<std::thread::id> lookedOn(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        const auto found = lookedOn_.find(path);
+        return found == lookedOn_.end() ? std::nullopt : std::optional(found->second);
+    }
+    int looks(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        return looks_[path];
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool directories_;
+    std::string hungPath_;
+    bool open_ = false;
+    std::map<std::string, std::thread::id> lookedOn_;
+    std::map<std::string, int> looks_;
+};
+
+std::unique_ptr<pelmar::SystemReadings> readingsLookingThrough(const TempFolder& proc,
+                                                               std::shared_ptr<LookRecord> record) {
+    LinuxOptions options;
+    options.procRoot = proc.path();
+    options.fileSettleTime = std::chrono::seconds{0};
+    options.driveDeadline = std::chrono::milliseconds{100};
+    options.isDirectory = [record](const std::string& path) { return record->look(path); };
+    return makeLinuxReadings(options);
+}
+
+enum class Looked { nowhere, onTheCallingThread, onAWorker };
+
+struct LookRow {
+    const char* name;
+    const char* mounts; // a table with /media/disk, the mount that could be D:
+    bool directory;     // what the look at /media/disk finds
+    bool drive;         // whether /media/disk is D:
+    Looked looked;
+};
+
+class MountPointLookTest : public ProcFolderTest, public testing::WithParamInterface<LookRow> {};
+
+TEST_P(MountPointLookTest, OnTheCallingThreadOnlyWhereItCannotWait) {
+    const auto& row = GetParam();
+    proc.write("self/mounts", row.mounts);
+    const auto record = std::make_shared<LookRecord>(row.directory);
+    const auto readings = readingsLookingThrough(proc, record);
+
+    const auto directories = readings->driveDirectories();
+    EXPECT_EQ(directories.size() == 2 && directories[1] == "/media/disk", row.drive);
+    const auto lookedOn = record->lookedOn("/media/disk");
+    switch (row.looked) {
+    case Looked::nowhere:
+        EXPECT_FALSE(lookedOn.has_value()) << "looked at a mount that is no drive";
+        break;
+    case Looked::onTheCallingThread:
+        ASSERT_TRUE(lookedOn.has_value());
+        EXPECT_EQ(*lookedOn, std::this_thread::get_id());
+        break;
+    case Looked::onAWorker:
+        ASSERT_TRUE(lookedOn.has_value());
+        EXPECT_NE(*lookedOn, std::this_thread::get_id()) << "the look could have hung this thread";
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drives, MountPointLookTest,
+    testing::Values(LookRow{"DiskBelowALocalRoot",
+                            "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /media/disk ext4 rw 0 0\n", true,
+                            true, Looked::onTheCallingThread},
+                    LookRow{"FuseOnABlockDevice",
+                            "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /media/disk fuseblk rw 0 0\n", true,
+                            true, Looked::onAWorker},
+                    LookRow{"FuseNamedLikeADevice",
+                            "/dev/sda1 / ext4 rw 0 0\n/dev/hung /media/disk fuse.hung rw 0 0\n",
+                            true, false, Looked::nowhere},
+                    LookRow{"DiskBelowANetworkFileSystem",
+                            "/dev/sda1 / ext4 rw 0 0\nserver:/x /media nfs4 rw 0 0\n"
+                            "/dev/sdb1 /media/disk ext4 rw 0 0\n",
+                            true, true, Looked::onAWorker},
+                    LookRow{"FileBoundIntoAnOverlay",
+                            "overlay / overlay rw 0 0\n/dev/vda /media/disk ext4 rw 0 0\n", false,
+                            false, Looked::onAWorker}),
+    pelmar::testing::RowName());
+
+TEST_F(ProcFolderTest, MountPointWhoseLookHangsIsADriveAndIsNotLookedAtAgain) {
+    const std::string table = "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /media/disk fuseblk rw 0 0\n";
+    proc.write("self/mounts", table);
+    const auto record = std::make_shared<LookRecord>(true);
+    record->hang("/media/disk");
+    const auto readings = readingsLookingThrough(proc, record);
+    const std::vector<std::string> withD{"/", "/media/disk"};
+
+    EXPECT_EQ(readings->driveDirectories(), withD) << "a look that did not come back in time";
+    ASSERT_TRUE(record->lookedOn("/media/disk").has_value());
+    EXPECT_NE(*record->lookedOn("/media/disk"), std::this_thread::get_id());
+    // The table changes; the first look is still out.
+    proc.write("self/mounts", table + "tmpfs /tmp tmpfs rw 0 0\n");
+    EXPECT_EQ(readings->driveDirectories(), withD);
+    EXPECT_EQ(record->looks("/media/disk"), 1) << "looked again while the first look hung";
+    record->open();
 }
 
 // --- The drive directories worked out again after a change ----------------

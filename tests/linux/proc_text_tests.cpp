@@ -232,47 +232,81 @@ struct DriveMapRow {
     const char* mounts;
     std::set<std::string> notDirectories;
     std::vector<std::string> expected;
+    // The mount points asked about, whether they are directories: only
+    // those that could be drives.
+    std::vector<std::string> lookedAt;
 };
 
 class DefaultDrivesTest : public testing::TestWithParam<DriveMapRow> {};
 
 TEST_P(DefaultDrivesTest, AreTheRootThenFurtherBlockDevices) {
     const auto& row = GetParam();
-    const auto isDirectory = [&row](const std::string& path) {
-        return !row.notDirectories.contains(path);
+    std::vector<std::string> lookedAt;
+    int looks = 0;
+    const auto areDirectories = [&](const std::vector<std::string>& paths) {
+        ++looks;
+        lookedAt = paths;
+        std::vector<bool> directories;
+        for (const auto& path : paths) {
+            directories.push_back(!row.notDirectories.contains(path));
+        }
+        return directories;
     };
-    EXPECT_EQ(defaultDriveDirectories(parseMounts(row.mounts), isDirectory), row.expected);
+    EXPECT_EQ(defaultDriveDirectories(parseMounts(row.mounts), areDirectories), row.expected);
+    EXPECT_EQ(lookedAt, row.lookedAt);
+    EXPECT_LE(looks, 1) << "the mount points are asked about all at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Mounts, DefaultDrivesTest,
     testing::Values(
-        DriveMapRow{"RootOnly", "/dev/vda / ext4 rw 0 0\nproc /proc proc rw 0 0\n", {}, {"/"}},
-        DriveMapRow{"NoMountTable", "", {}, {"/"}},
+        DriveMapRow{"RootOnly", "/dev/vda / ext4 rw 0 0\nproc /proc proc rw 0 0\n", {}, {"/"}, {}},
+        DriveMapRow{"NoMountTable", "", {}, {"/"}, {}},
         DriveMapRow{"FurtherDisksInMountOrder",
                     "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /home ext4 rw 0 0\n"
                     "tmpfs /tmp tmpfs rw 0 0\n/dev/sdc1 /data xfs rw 0 0\n",
                     {},
-                    {"/", "/home", "/data"}},
+                    {"/", "/home", "/data"},
+                    {"/home", "/data"}},
         DriveMapRow{"SecondMountOfADeviceIsSkipped",
                     "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /home ext4 rw 0 0\n"
                     "/dev/sdb1 /srv/home ext4 rw 0 0\n",
                     {},
-                    {"/", "/home"}},
+                    {"/", "/home"},
+                    {"/home", "/srv/home"}},
         DriveMapRow{"RootDeviceElsewhereIsSkipped",
                     "/dev/sda1 / ext4 rw 0 0\n/dev/sda1 /mnt/again ext4 rw 0 0\n",
                     {},
-                    {"/"}},
+                    {"/"},
+                    {}},
         DriveMapRow{"RootMountedOverUsesTheLastRoot",
                     "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 / ext4 rw 0 0\n"
                     "/dev/sda1 /old ext4 rw 0 0\n",
                     {},
-                    {"/", "/old"}},
+                    {"/", "/old"},
+                    {"/old"}},
         DriveMapRow{"FileMountPointsAreSkipped",
                     "overlay / overlay rw 0 0\n/dev/vda /etc/hosts ext4 rw 0 0\n"
                     "/dev/vda /work ext4 rw 0 0\n",
                     {"/etc/hosts"},
-                    {"/", "/work"}}),
+                    {"/", "/work"},
+                    {"/etc/hosts", "/work"}},
+        DriveMapRow{"FuseNamedLikeADeviceIsNoDrive",
+                    "/dev/sda1 / ext4 rw 0 0\n/dev/hung /mnt/hung fuse.slow rw 0 0\n"
+                    "/dev/sdb1 /data ext4 rw 0 0\n",
+                    {},
+                    {"/", "/data"},
+                    {"/data"}},
+        DriveMapRow{"PlainFuseNamedLikeADeviceIsNoDrive",
+                    "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /mnt/x fuse rw 0 0\n",
+                    {},
+                    {"/"},
+                    {}},
+        DriveMapRow{"FuseOnABlockDeviceIsADrive",
+                    "/dev/sda1 / ext4 rw 0 0\n/dev/sdc1 /media/windows fuseblk rw 0 0\n",
+                    {},
+                    {"/", "/media/windows"},
+                    {"/media/windows"}}),
     RowName());
 
 } // namespace
