@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <chrono>
 
@@ -171,6 +173,14 @@ const char* const itemIntrospection = R"xml(<interface name="org.kde.StatusNotif
 <signal name="NewStatus"><arg name="status" type="s"/></signal>
 </interface>
 )xml";
+
+// glibc keeps the memory freed inside its heap; this hands every whole free
+// page back to the system.
+void giveBackFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 void runHook(const std::function<void()>& hook) {
     if (hook) {
@@ -419,7 +429,7 @@ private:
         (void)repliesSent_.release();
         if (answered) {
             callsAtRelease_ = callsAsked_;
-            malloc_trim(0);
+            giveBackFreeMemory();
         }
     }
 
