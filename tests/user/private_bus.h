@@ -1,7 +1,9 @@
 // A session bus of the test program's own: a dbus-daemon started before the
 // first test, with nothing it could activate, named in
 // DBUS_SESSION_BUS_ADDRESS so that everything in the program connects to it,
-// and ended after the last test together with its folder.
+// and ended after the last test. Its socket is an abstract one and its
+// configuration is removed once it runs, so a test program that crashes,
+// which takes the daemon with it, leaves nothing behind.
 #pragma once
 
 #include "temp_folder.h"
@@ -12,20 +14,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <fstream>
-#include <memory>
 
 namespace pelmar::testing {
 
 class PrivateSessionBus : public ::testing::Environment {
 public:
     void SetUp() override {
-        folder_ = std::make_unique<TempFolder>("pelmar-bus");
-        const std::string config = (folder_->path() / "bus.conf").string();
+        const TempFolder folder("pelmar-bus");
+        const std::string config = (folder.path() / "bus.conf").string();
         std::ofstream(config) << "<busconfig>\n"
                                  "  <type>session</type>\n"
-                                 "  <listen>unix:path="
-                              << (folder_->path() / "bus").string()
+                                 "  <listen>unix:abstract="
+                              << folder.path().string()
                               << "</listen>\n"
                                  "  <auth>EXTERNAL</auth>\n"
                                  "  <policy context=\"default\">\n"
@@ -34,6 +38,7 @@ public:
                                  "    <allow own=\"*\"/>\n"
                                  "  </policy>\n"
                                  "</busconfig>\n";
+        daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         daemon_.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--config-file=") + QString::fromStdString(config),
                        QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
@@ -54,13 +59,11 @@ public:
             daemon_.kill();
             daemon_.waitForFinished(5000);
         }
-        folder_.reset();
     }
 
     static QString address() { return QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")); }
 
 private:
-    std::unique_ptr<TempFolder> folder_;
     QProcess daemon_;
     QByteArray address_;
 };
