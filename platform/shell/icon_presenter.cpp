@@ -57,7 +57,7 @@ IconPresenter::IconPresenter(HWND hWnd, QWidget& widget)
             [this] { activated(); },
             [this] { trayClicks_.contextRequest(); },
             [hWnd] { return menuEntries(hWnd); },
-            [hWnd](unsigned command) { postToQueue(hWnd, WM_SYSCOMMAND, command, 0); },
+            [hWnd](unsigned command) { postInputToQueue(hWnd, WM_SYSCOMMAND, command, 0); },
             [this] { showTrays(); },
         });
     lastPlace_ = minimizedPlace();
@@ -225,7 +225,7 @@ void IconPresenter::restoreOrRaise() {
         return;
     }
     if (window->state == ShowState::minimized) {
-        postToQueue(handle_, WM_SYSCOMMAND, SC_RESTORE, 0);
+        postInputToQueue(handle_, WM_SYSCOMMAND, SC_RESTORE, 0);
     } else {
         widget_.raise();
         widget_.activateWindow();

@@ -47,7 +47,8 @@ public:
 
     const QString& tip() const { return tipText_; }
     int tipUpdates() const { return tipCount_; }
-    // The window's state changed: the tray's menu follows.
+    // The window's state, whether it takes input, or its system menu
+    // changed: the tray's copy of the menu follows.
     void windowStateChanged();
     // The window's native window was made (or made again).
     void nativeWindowCreated();

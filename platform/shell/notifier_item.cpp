@@ -1,5 +1,7 @@
 #include "notifier_item.h"
 
+#include "bus_object.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,8 +10,14 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QFileInfo>
+#include <QTimer>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <chrono>
 
 namespace pelmar {
 
@@ -18,13 +26,25 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+// The same interface under the name of the freedesktop draft, as some hosts call it.
+const QString draftItemInterface = QStringLiteral("org.freedesktop.StatusNotifierItem");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
-const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString menuPath = QStringLiteral("/MenuBar");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // How long a call to the watcher may take before it is given up.
 constexpr int callTimeoutMs = 2000;
+
+// How many calls make a burst whose memory is worth giving back, and how long
+// the calls must have stopped for the burst to be over.
+constexpr std::uint64_t burstCalls = 1000;
+constexpr std::chrono::milliseconds quietTime{250};
+
+// The bus may take long to read a flood's replies.
+constexpr int burstTimeoutMs = 60000;
+
+const QString busService = QStringLiteral("org.freedesktop.DBus");
+const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
 // Whether a session bus is there to connect to. Without one, connecting would
 // have the bus library launch a bus of its own that outlives the program.
@@ -34,6 +54,21 @@ bool sessionBusKnown() {
     }
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+bool timedOut(const QDBusError& error) {
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
+           error.type() == QDBusError::TimedOut;
+}
+
+// The watcher's answer to IsStatusNotifierHostRegistered: true only for a
+// boolean true in a variant, whatever else a watcher may send.
+bool saysHostRegistered(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("v")) {
+        return false;
+    }
+    const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
+    return value.metaType().id() == QMetaType::Bool && value.toBool();
 }
 
 } // namespace
@@ -52,24 +87,10 @@ struct BusToolTip {
     QString text;
 };
 
-// One item of a dbusmenu layout: id, properties and the items below it.
-struct BusMenuItem {
-    int id = 0;
-    QVariantMap properties;
-    QList<BusMenuItem> children;
-};
-
-struct BusMenuProperties {
-    int id = 0;
-    QVariantMap properties;
-};
-
 } // namespace pelmar
 
 Q_DECLARE_METATYPE(pelmar::BusImage)
 Q_DECLARE_METATYPE(pelmar::BusToolTip)
-Q_DECLARE_METATYPE(pelmar::BusMenuItem)
-Q_DECLARE_METATYPE(pelmar::BusMenuProperties)
 
 namespace pelmar {
 
@@ -101,57 +122,13 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, BusToolTip& tip) 
     return argument;
 }
 
-QDBusArgument& operator<<(QDBusArgument& argument, const BusMenuItem& item) {
-    argument.beginStructure();
-    argument << item.id << item.properties;
-    argument.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const BusMenuItem& child : item.children) {
-        argument << QDBusVariant(QVariant::fromValue(child));
-    }
-    argument.endArray();
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, BusMenuItem& item) {
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.beginArray();
-    item.children.clear();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        item.children.push_back(qdbus_cast<BusMenuItem>(child.variant()));
-    }
-    argument.endArray();
-    argument.endStructure();
-    return argument;
-}
-
-QDBusArgument& operator<<(QDBusArgument& argument, const BusMenuProperties& item) {
-    argument.beginStructure();
-    argument << item.id << item.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, BusMenuProperties& item) {
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.endStructure();
-    return argument;
-}
-
 namespace {
 
-void registerBusTypes() {
+void registerItemTypes() {
     static const bool registered = [] {
         qDBusRegisterMetaType<BusImage>();
         qDBusRegisterMetaType<QList<BusImage>>();
         qDBusRegisterMetaType<BusToolTip>();
-        qDBusRegisterMetaType<BusMenuItem>();
-        qDBusRegisterMetaType<BusMenuProperties>();
-        qDBusRegisterMetaType<QList<BusMenuProperties>>();
         return true;
     }();
     (void)registered;
@@ -177,24 +154,6 @@ QList<BusImage> busImages(const QImage& image) {
     return {out};
 }
 
-// Calls on one object path go to the function given.
-class BusObject : public QDBusVirtualObject {
-public:
-    using Handler = std::function<bool(const QDBusMessage&)>;
-    BusObject(QString introspection, Handler handler)
-        : introspection_(std::move(introspection)), handler_(std::move(handler)) {}
-
-    QString introspect(const QString& /*path*/) const override { return introspection_; }
-    bool handleMessage(const QDBusMessage& message,
-                       const QDBusConnection& /*connection*/) override {
-        return handler_(message);
-    }
-
-private:
-    QString introspection_;
-    Handler handler_;
-};
-
 const char* const itemIntrospection = R"xml(<interface name="org.kde.StatusNotifierItem">
 <property name="Category" type="s" access="read"/>
 <property name="Id" type="s" access="read"/>
@@ -215,88 +174,61 @@ const char* const itemIntrospection = R"xml(<interface name="org.kde.StatusNotif
 </interface>
 )xml";
 
-const char* const menuIntrospection = R"xml(<interface name="com.canonical.dbusmenu">
-<property name="Version" type="u" access="read"/>
-<property name="TextDirection" type="s" access="read"/>
-<property name="Status" type="s" access="read"/>
-<property name="IconThemePath" type="as" access="read"/>
-<method name="GetLayout"><arg type="i" name="parentId" direction="in"/><arg type="i" name="recursionDepth" direction="in"/><arg type="as" name="propertyNames" direction="in"/><arg type="u" name="revision" direction="out"/><arg type="(ia{sv}av)" name="layout" direction="out"/></method>
-<method name="GetGroupProperties"><arg type="ai" name="ids" direction="in"/><arg type="as" name="propertyNames" direction="in"/><arg type="a(ia{sv})" name="properties" direction="out"/></method>
-<method name="GetProperty"><arg type="i" name="id" direction="in"/><arg type="s" name="name" direction="in"/><arg type="v" name="value" direction="out"/></method>
-<method name="Event"><arg type="i" name="id" direction="in"/><arg type="s" name="eventId" direction="in"/><arg type="v" name="data" direction="in"/><arg type="u" name="timestamp" direction="in"/></method>
-<method name="EventGroup"><arg type="a(isvu)" name="events" direction="in"/><arg type="ai" name="idErrors" direction="out"/></method>
-<method name="AboutToShow"><arg type="i" name="id" direction="in"/><arg type="b" name="needUpdate" direction="out"/></method>
-<method name="AboutToShowGroup"><arg type="ai" name="ids" direction="in"/><arg type="ai" name="updatesNeeded" direction="out"/><arg type="ai" name="idErrors" direction="out"/></method>
-<signal name="LayoutUpdated"><arg type="u" name="revision"/><arg type="i" name="parent"/></signal>
-<signal name="ItemsPropertiesUpdated"><arg type="a(ia{sv})" name="updatedProps"/><arg type="a(ias)" name="removedProps"/></signal>
-</interface>
-)xml";
+// glibc keeps the memory freed inside its heap; this hands every whole free
+// page back to the system.
+void giveBackFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+void runHook(const std::function<void()>& hook) {
+    if (hook) {
+        hook();
+    }
+}
 
 } // namespace
-
-QString menuLabel(const QString& text) {
-    QString label;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'_') {
-            label += QStringLiteral("__");
-        } else if (c == u'&' && i + 1 < text.size() && text[i + 1] == u'&') {
-            label += u'&';
-            ++i;
-        } else if (c == u'&') {
-            label += u'_';
-        } else {
-            label += c;
-        }
-    }
-    return label;
-}
 
 class NotifierItem::Bus {
 public:
     Bus(const QString& title, Hooks hooks)
-        : connection_(QStringLiteral("pelmar-no-bus")), title_(title), hooks_(std::move(hooks)),
-          itemObject_(QString::fromUtf8(itemIntrospection),
-                      [this](const QDBusMessage& m) { return handleItem(m); }),
-          menuObject_(QString::fromUtf8(menuIntrospection),
-                      [this](const QDBusMessage& m) { return handleMenu(m); }) {
-        if (sessionBusKnown()) {
-            connection_ = QDBusConnection::sessionBus();
-        }
+        : connection_(sessionBusKnown() ? QDBusConnection::sessionBus()
+                                        : QDBusConnection(QStringLiteral("pelmar-no-bus"))),
+          title_(title), hooks_(std::move(hooks)),
+          item_(connection_, {itemInterface, draftItemInterface},
+                QString::fromUtf8(itemIntrospection), itemMethods()),
+          menu_(connection_, {hooks_.menu, hooks_.chosen}) {
+        registerItemTypes();
+        updateProperties();
         if (!connection_.isConnected()) {
             return;
         }
-        registerBusTypes();
-        if (!connection_.registerVirtualObject(itemPath, &itemObject_) ||
-            !connection_.registerVirtualObject(menuPath, &menuObject_)) {
-            connection_.unregisterObject(itemPath);
+        if (!item_.exportAt(itemPath) || !menu_.exportAt(menuPath)) {
             return;
         }
-        exported_ = true;
         watcher_ = std::make_unique<QDBusServiceWatcher>(watcherService, connection_,
                                                          QDBusServiceWatcher::WatchForOwnerChange);
         QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged,
                          [this](const QString&, const QString&, const QString& owner) {
                              watcherChanged(!owner.isEmpty());
                          });
-        registerWithWatcher();
+        followHosts();
+        askWatcher();
     }
 
-    ~Bus() {
-        if (exported_) {
-            connection_.unregisterObject(menuPath);
-            connection_.unregisterObject(itemPath);
-        }
+    bool inTray() const { return registered_ && hostRegistered_; }
+    // Only the first answers keep the other tray waiting: after a watcher that
+    // did not answer in time, the XEmbed tray serves meanwhile.
+    bool deciding() const {
+        return (registration_ != nullptr || hostQuestion_ != nullptr) &&
+               !(registrationAnswered_ && hostAnswered_);
     }
-
-    bool inTray() const { return registered_; }
-    // Only the first registration keeps the other tray waiting: after a
-    // watcher that did not answer in time, the XEmbed tray serves meanwhile.
-    bool deciding() const { return pending_ != nullptr && !answeredOnce_; }
 
     void setImage(const QImage& image) {
         images_ = busImages(image);
-        emitSignal(itemPath, itemInterface, QStringLiteral("NewIcon"));
+        updateProperties();
+        item_.emitSignal(QStringLiteral("NewIcon"));
     }
 
     void setToolTip(const QString& text) {
@@ -304,7 +236,8 @@ public:
             return;
         }
         toolTip_ = text;
-        emitSignal(itemPath, itemInterface, QStringLiteral("NewToolTip"));
+        updateProperties();
+        item_.emitSignal(QStringLiteral("NewToolTip"));
     }
 
     void setActive(bool on) {
@@ -312,95 +245,51 @@ public:
             return;
         }
         active_ = on;
-        emitSignal(itemPath, itemInterface, QStringLiteral("NewStatus"), {status()});
+        updateProperties();
+        item_.emitSignal(QStringLiteral("NewStatus"), {status()});
     }
 
-    void menuChanged() {
-        const QList<BusMenuItem> now = menuItems();
-        if (sameMenu(now, lastMenu_)) {
-            return;
-        }
-        lastMenu_ = now;
-        ++revision_;
-        emitSignal(menuPath, menuInterface, QStringLiteral("LayoutUpdated"),
-                   {QVariant::fromValue(revision_), QVariant::fromValue(0)});
-    }
+    void menuChanged() { menu_.refresh(); }
 
     void tick() {
-        if (retryDue_ && pending_ == nullptr) {
+        if (registrationRetryDue_ && registration_ == nullptr) {
             registerWithWatcher();
         }
+        if (hostRetryDue_ && hostQuestion_ == nullptr) {
+            askForHost();
+        }
+        releaseMemoryAfterBurst();
     }
 
 private:
+    std::vector<BusObject::Method> itemMethods() {
+        const auto position = QStringLiteral("ii");
+        return {
+            {QStringLiteral("Activate"), position,
+             [this](const QDBusMessage& m) { answerThen(m, hooks_.activate); }},
+            {QStringLiteral("ContextMenu"), position,
+             [this](const QDBusMessage& m) { answerThen(m, hooks_.contextMenu); }},
+            {QStringLiteral("SecondaryActivate"), position,
+             [this](const QDBusMessage& m) { item_.answer(m); }},
+            {QStringLiteral("Scroll"), QStringLiteral("is"),
+             [this](const QDBusMessage& m) { item_.answer(m); }},
+        };
+    }
+
+    void answerThen(const QDBusMessage& message, const std::function<void()>& hook) {
+        item_.answer(message);
+        runHook(hook);
+    }
+
     QString status() const {
         return active_ ? QStringLiteral("Active") : QStringLiteral("Passive");
     }
 
-    void watcherChanged(bool present) {
-        const bool was = registered_;
-        registered_ = false;
-        retryDue_ = false;
-        answeredOnce_ = false;
-        if (present) {
-            registerWithWatcher();
-        }
-        if (was && hooks_.trayChanged) {
-            hooks_.trayChanged();
-        }
-    }
-
-    void registerWithWatcher() {
-        retryDue_ = false;
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
-                                           QStringLiteral("RegisterStatusNotifierItem"));
-        call << connection_.baseService();
-        pending_ =
-            std::make_unique<QDBusPendingCallWatcher>(connection_.asyncCall(call, callTimeoutMs));
-        QObject::connect(
-            pending_.get(), &QDBusPendingCallWatcher::finished,
-            [this](QDBusPendingCallWatcher* finished) { registrationAnswered(finished); });
-        if (hooks_.trayChanged) {
-            hooks_.trayChanged();
-        }
-    }
-
-    void registrationAnswered(QDBusPendingCallWatcher* finished) {
-        const QDBusError error = finished->error();
-        answeredOnce_ = true;
-        finished->deleteLater();
-        (void)pending_.release();
-        registered_ = !error.isValid();
-        // No answer in time: the watcher may be busy; the next tick asks again.
-        retryDue_ = error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout ||
-                    error.type() == QDBusError::TimedOut;
-        if (hooks_.trayChanged) {
-            hooks_.trayChanged();
-        }
-    }
-
-    void emitSignal(const QString& path, const QString& interface, const QString& name,
-                    const QVariantList& arguments = {}) {
-        if (!exported_) {
-            return;
-        }
-        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
-        signal.setArguments(arguments);
-        connection_.send(signal);
-    }
-
-    void reply(const QDBusMessage& message, const QVariantList& arguments = {}) {
-        QDBusMessage answer = message.createReply();
-        answer.setArguments(arguments);
-        connection_.send(answer);
-    }
-
-    // Properties ---------------------------------------------------------
-
-    QVariantMap itemProperties() const {
-        BusToolTip tip{QString(), {}, toolTip_, QString()};
-        return {
+    // The properties are made again only when one of them changed; a call
+    // reads them as they are.
+    void updateProperties() {
+        const BusToolTip tip{QString(), {}, toolTip_, QString()};
+        item_.setProperties({
             {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
             {QStringLiteral("Id"), QStringLiteral("pelmar")},
             {QStringLiteral("Title"), title_},
@@ -411,221 +300,162 @@ private:
             {QStringLiteral("ToolTip"), QVariant::fromValue(tip)},
             {QStringLiteral("ItemIsMenu"), false},
             {QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(menuPath))},
-        };
+        });
     }
 
-    static QVariantMap menuProperties() {
-        return {
-            {QStringLiteral("Version"), QVariant::fromValue(3u)},
-            {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
-            {QStringLiteral("Status"), QStringLiteral("normal")},
-            {QStringLiteral("IconThemePath"), QStringList()},
-        };
-    }
+    // The watcher --------------------------------------------------------
 
-    bool handleProperties(const QDBusMessage& message, const QVariantMap& properties) {
-        const QVariantList arguments = message.arguments();
-        if (message.member() == QLatin1String("GetAll")) {
-            reply(message, {properties});
-            return true;
+    void watcherChanged(bool present) {
+        const bool was = inTray();
+        registered_ = false;
+        hostRegistered_ = false;
+        registrationRetryDue_ = false;
+        hostRetryDue_ = false;
+        registrationAnswered_ = false;
+        hostAnswered_ = false;
+        registration_.reset();
+        hostQuestion_.reset();
+        if (present) {
+            askWatcher();
         }
-        if (message.member() == QLatin1String("Get") && arguments.size() == 2) {
-            const auto found = properties.find(arguments[1].toString());
-            if (found == properties.end()) {
-                connection_.send(
-                    message.createErrorReply(QDBusError::UnknownProperty, arguments[1].toString()));
-                return true;
-            }
-            reply(message, {QVariant::fromValue(QDBusVariant(found.value()))});
-            return true;
-        }
-        return false;
-    }
-
-    // The item -----------------------------------------------------------
-
-    bool handleItem(const QDBusMessage& message) {
-        if (message.interface() == propertiesInterface) {
-            return handleProperties(message, itemProperties());
-        }
-        const QString member = message.member();
-        if (member == QLatin1String("Activate")) {
-            reply(message);
-            call(hooks_.activate);
-            return true;
-        }
-        if (member == QLatin1String("ContextMenu")) {
-            reply(message);
-            call(hooks_.contextMenu);
-            return true;
-        }
-        if (member == QLatin1String("SecondaryActivate") || member == QLatin1String("Scroll")) {
-            reply(message);
-            return true;
-        }
-        return false;
-    }
-
-    static void call(const std::function<void()>& hook) {
-        if (hook) {
-            hook();
+        if (was) {
+            runHook(hooks_.trayChanged);
         }
     }
 
-    // The menu -----------------------------------------------------------
-
-    QList<BusMenuItem> menuItems() {
-        entries_ = hooks_.menu ? hooks_.menu() : std::vector<TrayMenuEntry>{};
-        QList<BusMenuItem> items;
-        int id = 0;
-        for (const TrayMenuEntry& entry : entries_) {
-            ++id;
-            BusMenuItem item;
-            item.id = id;
-            if (entry.separator) {
-                item.properties = {{QStringLiteral("type"), QStringLiteral("separator")}};
-            } else {
-                item.properties = {{QStringLiteral("label"), menuLabel(entry.text)},
-                                   {QStringLiteral("enabled"), entry.enabled}};
-            }
-            items.push_back(item);
+    // A host coming or going is announced by the watcher; what it says then
+    // is asked again rather than taken from the signal. The bus delivers
+    // signals to slots only: a zero-time timer's start() is one, and it
+    // gathers a burst of signals into one question.
+    void followHosts() {
+        hostChanged_.setSingleShot(true);
+        hostChanged_.setInterval(0);
+        QObject::connect(&hostChanged_, &QTimer::timeout, [this] { askForHost(); });
+        for (const char* name :
+             {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
+            connection_.connect(watcherService, watcherPath, watcherService,
+                                QString::fromLatin1(name), &hostChanged_, SLOT(start()));
         }
-        return items;
     }
 
-    static bool sameMenu(const QList<BusMenuItem>& a, const QList<BusMenuItem>& b) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (a[i].id != b[i].id || a[i].properties != b[i].properties) {
-                return false;
-            }
-        }
-        return true;
+    void askWatcher() {
+        registerWithWatcher();
+        askForHost();
     }
 
-    BusMenuItem layout() {
-        lastMenu_ = menuItems();
-        BusMenuItem root;
-        root.properties = {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
-        root.children = lastMenu_;
-        return root;
+    std::unique_ptr<QDBusPendingCallWatcher> ask(QDBusMessage call,
+                                                 void (Bus::*answered)(QDBusPendingCallWatcher*),
+                                                 int timeoutMs = callTimeoutMs) {
+        auto pending =
+            std::make_unique<QDBusPendingCallWatcher>(connection_.asyncCall(call, timeoutMs));
+        QObject::connect(
+            pending.get(), &QDBusPendingCallWatcher::finished,
+            [this, answered](QDBusPendingCallWatcher* finished) { (this->*answered)(finished); });
+        return pending;
     }
 
-    bool handleMenu(const QDBusMessage& message) {
-        if (message.interface() == propertiesInterface) {
-            return handleProperties(message, menuProperties());
-        }
-        const QString member = message.member();
-        const QVariantList arguments = message.arguments();
-        if (member == QLatin1String("GetLayout")) {
-            BusMenuItem root = layout();
-            if (!arguments.isEmpty() && arguments[0].toInt() != 0) {
-                root = BusMenuItem{};
-                for (const BusMenuItem& item : lastMenu_) {
-                    if (item.id == arguments[0].toInt()) {
-                        root = item;
-                    }
-                }
-            }
-            reply(message, {QVariant::fromValue(revision_), QVariant::fromValue(root)});
-            return true;
-        }
-        if (member == QLatin1String("GetGroupProperties")) {
-            layout();
-            QList<BusMenuProperties> properties;
-            properties.push_back(
-                {0, {{QStringLiteral("children-display"), QStringLiteral("submenu")}}});
-            for (const BusMenuItem& item : lastMenu_) {
-                properties.push_back({item.id, item.properties});
-            }
-            reply(message, {QVariant::fromValue(properties)});
-            return true;
-        }
-        if (member == QLatin1String("GetProperty") && arguments.size() == 2) {
-            layout();
-            for (const BusMenuItem& item : lastMenu_) {
-                if (item.id == arguments[0].toInt()) {
-                    reply(message, {QVariant::fromValue(QDBusVariant(
-                                       item.properties.value(arguments[1].toString())))});
-                    return true;
-                }
-            }
-            connection_.send(message.createErrorReply(QDBusError::InvalidArgs, "no such item"));
-            return true;
-        }
-        if (member == QLatin1String("Event") && arguments.size() >= 2) {
-            reply(message);
-            menuEvent(arguments[0].toInt(), arguments[1].toString());
-            return true;
-        }
-        if (member == QLatin1String("EventGroup")) {
-            const QDBusArgument events = arguments.value(0).value<QDBusArgument>();
-            std::vector<std::pair<int, QString>> chosen;
-            events.beginArray();
-            while (!events.atEnd()) {
-                int id = 0;
-                QString eventId;
-                QDBusVariant data;
-                uint timestamp = 0;
-                events.beginStructure();
-                events >> id >> eventId >> data >> timestamp;
-                events.endStructure();
-                chosen.emplace_back(id, eventId);
-            }
-            events.endArray();
-            reply(message, {QVariant::fromValue(QList<int>())});
-            for (const auto& [id, eventId] : chosen) {
-                menuEvent(id, eventId);
-            }
-            return true;
-        }
-        if (member == QLatin1String("AboutToShow")) {
-            const QList<BusMenuItem> now = menuItems();
-            const bool changed = !sameMenu(now, lastMenu_);
-            if (changed) {
-                lastMenu_ = now;
-                ++revision_;
-            }
-            reply(message, {changed});
-            return true;
-        }
-        if (member == QLatin1String("AboutToShowGroup")) {
-            reply(message, {QVariant::fromValue(QList<int>()), QVariant::fromValue(QList<int>())});
-            return true;
-        }
-        return false;
+    void registerWithWatcher() {
+        registrationRetryDue_ = false;
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
+                                           QStringLiteral("RegisterStatusNotifierItem"));
+        call << connection_.baseService();
+        registration_ = ask(call, &Bus::registrationAnswered);
+        runHook(hooks_.trayChanged);
     }
 
-    void menuEvent(int id, const QString& eventId) {
-        if (eventId != QLatin1String("clicked") || id < 1 ||
-            id > static_cast<int>(entries_.size())) {
+    // A question still unanswered is dropped for the new one: its answer may
+    // be from before the change.
+    void askForHost() {
+        hostRetryDue_ = false;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            watcherService, watcherPath, propertiesInterface, QStringLiteral("Get"));
+        call << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+        hostQuestion_ = ask(call, &Bus::hostAnswered);
+    }
+
+    void registrationAnswered(QDBusPendingCallWatcher* finished) {
+        const QDBusError error = finished->error();
+        finished->deleteLater();
+        (void)registration_.release();
+        registrationAnswered_ = true;
+        registered_ = !error.isValid();
+        // No answer in time: the watcher may be busy; the next tick asks again.
+        registrationRetryDue_ = timedOut(error);
+        runHook(hooks_.trayChanged);
+    }
+
+    void hostAnswered(QDBusPendingCallWatcher* finished) {
+        const QDBusError error = finished->error();
+        const QDBusMessage reply = finished->reply();
+        finished->deleteLater();
+        (void)hostQuestion_.release();
+        hostAnswered_ = true;
+        hostRegistered_ = saysHostRegistered(reply);
+        hostRetryDue_ = timedOut(error);
+        runHook(hooks_.trayChanged);
+    }
+
+    // Memory -------------------------------------------------------------
+
+    // A burst of calls (a flood from some client of the bus) leaves its
+    // replies' memory free but scattered over the heap, where the allocator
+    // keeps it. Once the calls have stopped, it is given back, as soon as the
+    // replies still waiting to be sent have gone: the bus answers a call of
+    // ours only after it has read everything sent before it.
+    void releaseMemoryAfterBurst() {
+        const auto now = std::chrono::steady_clock::now();
+        const std::uint64_t calls = item_.calls() + menu_.calls();
+        if (calls != callsAtTick_) {
+            callsAtTick_ = calls;
+            lastCalls_ = now;
             return;
         }
-        const TrayMenuEntry& entry = entries_[static_cast<std::size_t>(id - 1)];
-        if (!entry.separator && entry.enabled && hooks_.chosen) {
-            hooks_.chosen(entry.command);
+        if (calls - callsAtRelease_ < burstCalls || now - lastCalls_ < quietTime ||
+            repliesSent_ != nullptr) {
+            return;
+        }
+        callsAsked_ = calls;
+        repliesSent_ = ask(QDBusMessage::createMethodCall(busService, busPath, busService,
+                                                          QStringLiteral("GetId")),
+                           &Bus::burstSent, burstTimeoutMs);
+    }
+
+    // Without an answer the replies may still be waiting: the next quiet
+    // tick asks again.
+    void burstSent(QDBusPendingCallWatcher* finished) {
+        const bool answered = !finished->isError();
+        finished->deleteLater();
+        (void)repliesSent_.release();
+        if (answered) {
+            callsAtRelease_ = callsAsked_;
+            giveBackFreeMemory();
         }
     }
 
     QDBusConnection connection_;
     QString title_;
     Hooks hooks_;
-    BusObject itemObject_;
-    BusObject menuObject_;
-    bool exported_ = false;
+    BusObject item_;
+    BusMenu menu_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
-    std::unique_ptr<QDBusPendingCallWatcher> pending_;
+    QTimer hostChanged_;
+    std::unique_ptr<QDBusPendingCallWatcher> registration_;
+    std::unique_ptr<QDBusPendingCallWatcher> hostQuestion_;
     bool registered_ = false;
-    bool retryDue_ = false;
-    bool answeredOnce_ = false;
+    bool hostRegistered_ = false;
+    bool registrationAnswered_ = false;
+    bool hostAnswered_ = false;
+    bool registrationRetryDue_ = false;
+    bool hostRetryDue_ = false;
     bool active_ = false;
     QList<BusImage> images_;
     QString toolTip_;
-    std::vector<TrayMenuEntry> entries_;
-    QList<BusMenuItem> lastMenu_;
-    uint revision_ = 1;
+    std::uint64_t callsAtTick_ = 0;
+    std::uint64_t callsAtRelease_ = 0;
+    std::uint64_t callsAsked_ = 0;
+    std::chrono::steady_clock::time_point lastCalls_;
+    std::unique_ptr<QDBusPendingCallWatcher> repliesSent_;
 };
 
 NotifierItem::NotifierItem(const QString& title, Hooks hooks)

@@ -1,10 +1,14 @@
 // The icon as a StatusNotifierItem on the session bus, with its menu
 // exported as a com.canonical.dbusmenu: the tray of most current desktops,
 // and the only one on Wayland. It registers with the StatusNotifierWatcher
-// whenever one appears, and again after it restarts. Every call to the bus is
-// asynchronous; a registration that gets no answer is dropped and tried again
-// at the next tick.
+// whenever one appears, and again after it restarts, and it is in a tray
+// only while the watcher says a host (a tray that shows items) is registered
+// with it; otherwise the XEmbed tray keeps the icon. Every call to the bus is
+// asynchronous; a call to the watcher that gets no answer is dropped and
+// tried again at the next tick.
 #pragma once
+
+#include "bus_menu.h"
 
 #include <QImage>
 #include <QString>
@@ -14,13 +18,6 @@
 #include <vector>
 
 namespace pelmar {
-
-struct TrayMenuEntry {
-    unsigned command = 0;
-    QString text; // with '&' before the mnemonic
-    bool separator = false;
-    bool enabled = true;
-};
 
 class NotifierItem {
 public:
@@ -38,9 +35,10 @@ public:
     NotifierItem(const NotifierItem&) = delete;
     NotifierItem& operator=(const NotifierItem&) = delete;
 
-    // Registered with a watcher that answered.
+    // Registered with a watcher that answered and has a host.
     bool inTray() const;
-    // A registration is under way: whether a tray takes the item is not known yet.
+    // The watcher is being asked for the first time: whether a tray takes the
+    // item is not known yet.
     bool deciding() const;
 
     void setImage(const QImage& image);
@@ -48,7 +46,9 @@ public:
     void setActive(bool active);
     // The menu's entries may have changed (the window's state did).
     void menuChanged();
-    // Once per sample: a registration dropped for want of an answer is tried again.
+    // Once per sample: a question to the watcher dropped for want of an
+    // answer is asked again, and memory a burst of calls left behind is
+    // given back.
     void tick();
 
     class Bus;
@@ -56,8 +56,5 @@ public:
 private:
     std::unique_ptr<Bus> bus_;
 };
-
-// The dbusmenu label of a menu text: '&' marks the mnemonic as '_' does there.
-QString menuLabel(const QString& text);
 
 } // namespace pelmar

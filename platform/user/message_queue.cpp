@@ -15,33 +15,48 @@ bool MessageFilter::accepts(HWND hWnd, UINT message) const {
 }
 
 std::optional<MSG> PostedQueue::take(const MessageFilter& filter) {
-    auto found = std::find_if(messages_.begin(), messages_.end(), [&](const MSG& msg) {
-        return filter.accepts(msg.hwnd, msg.message);
+    auto found = std::find_if(messages_.begin(), messages_.end(), [&](const Posted& posted) {
+        return filter.accepts(posted.msg.hwnd, posted.msg.message);
     });
     if (found == messages_.end()) {
         return std::nullopt;
     }
-    MSG msg = *found;
+    MSG msg = found->msg;
     messages_.erase(found);
     return msg;
 }
 
+void PostedQueue::postInput(const MSG& msg) {
+    const bool waiting = std::any_of(messages_.begin(), messages_.end(), [&](const Posted& other) {
+        return other.input && other.msg.hwnd == msg.hwnd && other.msg.message == msg.message &&
+               other.msg.wParam == msg.wParam && other.msg.lParam == msg.lParam;
+    });
+    if (!waiting) {
+        messages_.push_back({msg, true});
+    }
+}
+
 void PostedQueue::postLatest(const MSG& msg) {
-    auto waiting = std::find_if(messages_.begin(), messages_.end(), [&](const MSG& other) {
-        return other.hwnd == msg.hwnd && other.message == msg.message;
+    auto waiting = std::find_if(messages_.begin(), messages_.end(), [&](const Posted& other) {
+        return other.msg.hwnd == msg.hwnd && other.msg.message == msg.message;
     });
     if (waiting == messages_.end()) {
-        messages_.push_back(msg);
+        messages_.push_back({msg, false});
         return;
     }
-    waiting->wParam = msg.wParam;
-    waiting->lParam = msg.lParam;
-    waiting->time = msg.time;
-    waiting->pt = msg.pt;
+    waiting->msg.wParam = msg.wParam;
+    waiting->msg.lParam = msg.lParam;
+    waiting->msg.time = msg.time;
+    waiting->msg.pt = msg.pt;
 }
 
 void PostedQueue::forgetWindow(HWND hWnd) {
-    std::erase_if(messages_, [hWnd](const MSG& msg) { return msg.hwnd == hWnd; });
+    std::erase_if(messages_, [hWnd](const Posted& posted) { return posted.msg.hwnd == hWnd; });
+}
+
+void PostedQueue::forgetInput(HWND hWnd) {
+    std::erase_if(messages_,
+                  [hWnd](const Posted& posted) { return posted.input && posted.msg.hwnd == hWnd; });
 }
 
 void PostedQueue::clear() {

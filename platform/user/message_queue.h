@@ -22,7 +22,11 @@ struct MessageFilter {
 
 class PostedQueue {
 public:
-    void post(const MSG& msg) { messages_.push_back(msg); }
+    void post(const MSG& msg) { messages_.push_back({msg, false}); }
+    // Posts what the user did to a window (a menu choice, a key, a click),
+    // unless the same input still waits for it: a burst of the same choice
+    // is one choice.
+    void postInput(const MSG& msg);
     // Posts msg, or, while the same message for the same window still
     // waits, gives that one msg's parameters: only the latest counts (the
     // pointer's position).
@@ -31,6 +35,8 @@ public:
     std::optional<MSG> take(const MessageFilter& filter);
     // A destroyed window's messages can no longer be delivered.
     void forgetWindow(HWND hWnd);
+    // A window that was disabled takes no input meant for it before.
+    void forgetInput(HWND hWnd);
     void clear();
 
     void requestQuit(INT exitCode) { quitCode_ = exitCode; }
@@ -39,7 +45,12 @@ public:
     std::optional<INT> takeQuit();
 
 private:
-    std::deque<MSG> messages_;
+    struct Posted {
+        MSG msg;
+        bool input = false;
+    };
+
+    std::deque<Posted> messages_;
     std::optional<INT> quitCode_;
 };
 

@@ -265,6 +265,15 @@ bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return true;
 }
 
+bool postInputToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const Window* window = findWindow(hWnd);
+    if (window == nullptr || !window->enabled) {
+        return false;
+    }
+    userState().posted.postInput(postedMessage(hWnd, message, wParam, lParam));
+    return true;
+}
+
 bool postLatestToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (findWindow(hWnd) == nullptr) {
         return false;

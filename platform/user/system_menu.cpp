@@ -108,12 +108,18 @@ void SystemMenu::popup(const Window& window, const QPoint& globalPosition) {
         const HWND target = owner_;
         const UINT id = item.id;
         QObject::connect(action, &QAction::triggered, menu_.get(),
-                         [target, id] { postToQueue(target, WM_SYSCOMMAND, id, 0); });
+                         [target, id] { postInputToQueue(target, WM_SYSCOMMAND, id, 0); });
     }
     if (x11Display()) {
         keptOpen_ = std::make_unique<KeptOpen>();
     }
     menu_->popup(globalPosition);
+}
+
+void SystemMenu::closePopup() {
+    if (menu_ != nullptr) {
+        menu_->hide();
+    }
 }
 
 SystemMenu* findSystemMenu(HMENU hMenu) {

@@ -28,6 +28,7 @@ public:
     ~SystemMenu();
 
     HMENU handle() const { return menuHandle_; }
+    HWND owner() const { return owner_; }
     // MF_STRING and MF_SEPARATOR items, MF_GRAYED or MF_DISABLED; false for
     // anything else (pop-ups, bitmaps, owner-drawn and checked items).
     bool append(UINT flags, UINT id, LPCSTR text);
@@ -39,6 +40,7 @@ public:
     // Opens the popup; a choice is posted to the window as WM_SYSCOMMAND.
     void popup(const Window& window, const QPoint& globalPosition);
     QMenu* shownPopup() const { return menu_.get(); }
+    void closePopup();
 
 private:
     class KeptOpen;

@@ -104,16 +104,13 @@ void WindowWidget::closeEvent(QCloseEvent* event) {
     // The window manager's close button is the system menu's Close: the
     // window procedure decides, and the widget stays until DestroyWindow.
     event->ignore();
-    const Window* window = findWindow(handle_);
-    if (window != nullptr && window->enabled) {
-        postToQueue(handle_, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }
+    postInputToQueue(handle_, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void WindowWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        postToQueue(handle_, WM_RBUTTONUP, 0,
-                    pointParameter(clientPoint(*this, event->position())));
+        postInputToQueue(handle_, WM_RBUTTONUP, 0,
+                         pointParameter(clientPoint(*this, event->position())));
         event->accept();
         return;
     }
@@ -136,7 +133,7 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
     const bool menuKey = event->key() == Qt::Key_Menu;
     const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
     if (altSpace || menuKey || shiftF10) {
-        postToQueue(handle_, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+        postInputToQueue(handle_, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
         event->accept();
         return;
     }

@@ -175,6 +175,24 @@ std::unique_ptr<Window> makeWindow(std::shared_ptr<const WindowClass> windowClas
     return window;
 }
 
+// A disabled window runs no command: what the user did to it before is
+// dropped, and its open menu closed, so that nothing chosen there arrives
+// while a modal dialog holds it.
+void refuseInput(Window& window) {
+    userState().posted.forgetInput(window.handle);
+    if (window.systemMenu != nullptr) {
+        window.systemMenu->closePopup();
+    }
+}
+
+// What the system menu offers changed: the tray's copy of it follows.
+void systemMenuChanged(HWND hWnd) {
+    const Window* window = findWindow(hWnd);
+    if (window != nullptr && window->icon != nullptr) {
+        window->icon->windowStateChanged();
+    }
+}
+
 void placeWidget(QWidget& widget, INT x, INT y, INT nWidth, INT nHeight) {
     if (nWidth != CW_USEDEFAULT && nWidth > 0 && nHeight > 0) {
         widget.resize(nWidth, nHeight);
@@ -519,6 +537,10 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
             if (QWidget* widget = window->widget()) {
                 widget->setEnabled(enable);
             }
+            if (!enable) {
+                refuseInput(*window);
+            }
+            systemMenuChanged(hWnd);
             sendToWindow(hWnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
         }
         return wasDisabled ? TRUE : FALSE;
@@ -555,6 +577,7 @@ HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
         }
         if (bRevert) {
             window->systemMenu->revert();
+            systemMenuChanged(hWnd);
             return nullptr;
         }
         return window->systemMenu->handle();
@@ -564,6 +587,10 @@ HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
 BOOL WINAPI AppendMenu(HMENU hMenu, UINT wFlags, UINT wIDNewItem, LPCSTR lpNewItem) {
     return atTheDoor(BOOL{FALSE}, [&]() -> BOOL {
         SystemMenu* menu = findSystemMenu(hMenu);
-        return menu != nullptr && menu->append(wFlags, wIDNewItem, lpNewItem) ? TRUE : FALSE;
+        if (menu == nullptr || !menu->append(wFlags, wIDNewItem, lpNewItem)) {
+            return FALSE;
+        }
+        systemMenuChanged(menu->owner());
+        return TRUE;
     });
 }

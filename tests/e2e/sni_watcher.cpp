@@ -1,69 +1,176 @@
 // A StatusNotifierWatcher for the end-to-end tests: it takes the name
-// org.kde.StatusNotifierWatcher on the session bus, says a host is there,
-// and prints the bus name and path of every item that registers, one a
-// line, as "SERVICE PATH".
+// org.kde.StatusNotifierWatcher on the session bus and prints the bus name
+// and path of every item that registers, one a line, as "SERVICE PATH".
+//   sni_watcher [--no-host] [--junk]
+// It says a host is registered, unless --no-host: then no host is there
+// until a line "host" arrives on standard input, and "no host" takes it away
+// again; each change is announced as StatusNotifierHostRegistered or
+// StatusNotifierHostUnregistered. With --junk every answer it gives is of
+// another type than the protocol's.
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
-#include <QObject>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
-class Watcher : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+const QString watcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
+const char* const introspection = R"xml(<interface name="org.kde.StatusNotifierWatcher">
+<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+<property name="ProtocolVersion" type="i" access="read"/>
+<property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+<method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+<method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+<signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+<signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+<signal name="StatusNotifierHostRegistered"/>
+<signal name="StatusNotifierHostUnregistered"/>
+</interface>
+)xml";
+
+class Watcher : public QDBusVirtualObject {
 public:
-    bool isHostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList registeredItems() const { return items; }
+    Watcher(QDBusConnection bus, bool host, bool junk) : bus_(bus), host_(host), junk_(junk) {}
 
-public slots:
+    QString introspect(const QString& /*path*/) const override {
+        return QString::fromUtf8(introspection);
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& /*bus*/) override {
+        const QString member = message.member();
+        const QString signature = message.signature();
+        if (message.interface() == propertiesInterface) {
+            if (member == QLatin1String("Get") && signature == QLatin1String("ss")) {
+                const QVariant value = property(message.arguments()[1].toString());
+                bus_.send(value.isValid()
+                              ? message.createReply(QVariant::fromValue(QDBusVariant(value)))
+                              : message.createErrorReply(QDBusError::UnknownProperty,
+                                                         QStringLiteral("no such property")));
+                return true;
+            }
+            if (member == QLatin1String("GetAll") && signature == QLatin1String("s")) {
+                QVariantMap all;
+                for (const char* name : {"IsStatusNotifierHostRegistered", "ProtocolVersion",
+                                         "RegisteredStatusNotifierItems"}) {
+                    all.insert(QString::fromLatin1(name), property(QString::fromLatin1(name)));
+                }
+                bus_.send(message.createReply(all));
+                return true;
+            }
+            return false;
+        }
+        if (member == QLatin1String("RegisterStatusNotifierItem") &&
+            signature == QLatin1String("s")) {
+            registerItem(message);
+            return true;
+        }
+        if (member == QLatin1String("RegisterStatusNotifierHost") &&
+            signature == QLatin1String("s")) {
+            answer(message);
+            setHost(true);
+            return true;
+        }
+        return false;
+    }
+
+    void setHost(bool on) {
+        if (on == host_) {
+            return;
+        }
+        host_ = on;
+        bus_.send(
+            QDBusMessage::createSignal(watcherPath, watcherInterface,
+                                       on ? QStringLiteral("StatusNotifierHostRegistered")
+                                          : QStringLiteral("StatusNotifierHostUnregistered")));
+    }
+
+private:
+    QVariant property(const QString& name) const {
+        if (name == QLatin1String("IsStatusNotifierHostRegistered")) {
+            return junk_ ? QVariant(QStringLiteral("yes")) : QVariant(host_);
+        }
+        if (name == QLatin1String("ProtocolVersion")) {
+            return junk_ ? QVariant(QStringLiteral("zero")) : QVariant(0);
+        }
+        if (name == QLatin1String("RegisteredStatusNotifierItems")) {
+            return junk_ ? QVariant(items_.size()) : QVariant(items_);
+        }
+        return {};
+    }
+
+    void answer(const QDBusMessage& message) {
+        bus_.send(junk_ ? message.createReply(QVariant(42)) : message.createReply());
+    }
+
     // An item names its bus name, or only its object path on the caller's
     // connection.
-    void RegisterStatusNotifierItem(const QString& service) {
+    void registerItem(const QDBusMessage& message) {
+        const QString service = message.arguments()[0].toString();
         QString name = service;
         QString path = QStringLiteral("/StatusNotifierItem");
         if (service.startsWith(QLatin1Char('/'))) {
-            name = message().service();
+            name = message.service();
             path = service;
         }
-        items.append(name + path);
+        answer(message);
+        items_.append(name + path);
         std::printf("%s %s\n", qPrintable(name), qPrintable(path));
         std::fflush(stdout);
-        emit StatusNotifierItemRegistered(name + path);
+        QDBusMessage signal = QDBusMessage::createSignal(
+            watcherPath, watcherInterface, QStringLiteral("StatusNotifierItemRegistered"));
+        signal << name + path;
+        bus_.send(signal);
     }
-    void RegisterStatusNotifierHost(const QString& /*service*/) {}
 
-signals:
-    void StatusNotifierItemRegistered(const QString& service);
-    void StatusNotifierItemUnregistered(const QString& service);
-    void StatusNotifierHostRegistered();
-
-private:
-    QStringList items;
+    QDBusConnection bus_;
+    bool host_;
+    bool junk_;
+    QStringList items_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    Watcher watcher;
-    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                            QDBusConnection::ExportAllContents) ||
-        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+    Watcher watcher(bus, !arguments.contains(QStringLiteral("--no-host")),
+                    arguments.contains(QStringLiteral("--junk")));
+    if (!bus.registerVirtualObject(watcherPath, &watcher) ||
+        !bus.registerService(watcherInterface)) {
         std::fprintf(stderr, "sni_watcher: cannot take the watcher's name on the session bus\n");
         return 1;
     }
+    // Lines on standard input say whether a host is there.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end = pending.find('\n'); end != std::string::npos;
+             end = pending.find('\n')) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line == "host" || line == "no host") {
+                watcher.setHost(line == "host");
+            }
+        }
+    });
     return app.exec();
 }
-
-#include "sni_watcher.moc"

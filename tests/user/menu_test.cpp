@@ -197,4 +197,100 @@ TEST_F(MenuTest, DisabledWindowOpensNoMenu) {
     EXPECT_EQ(pelmar::testing::systemMenuPopup(hWnd), nullptr);
 }
 
+// ---------------------------------------------------------------------------
+// Input that still waits for a window when it is disabled (a modal dialog
+// opens over it) is dropped; what the program posted itself is not.
+
+struct WaitingRow {
+    const char* name;
+    void (*input)(HWND);
+    bool dropped;
+};
+
+class WaitingInputTest : public MenuTest, public ::testing::WithParamInterface<WaitingRow> {
+protected:
+    // Whether a message of the kind the input makes reaches the window
+    // before the sentinel posted after it.
+    bool inputArrives(HWND hWnd) {
+        PostMessage(hWnd, WM_USER, 0, 0);
+        for (;;) {
+            MSG msg = next();
+            if (msg.message == WM_USER) {
+                return false;
+            }
+            if (msg.message == WM_SYSCOMMAND || msg.message == WM_RBUTTONUP) {
+                return true;
+            }
+        }
+    }
+};
+
+QAction* popupAction(HWND hWnd, const QString& text) {
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    QMenu* popup = pelmar::testing::systemMenuPopup(hWnd);
+    for (QAction* action : popup != nullptr ? popup->actions() : QList<QAction*>{}) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void chooseSetup(HWND hWnd) {
+    popupAction(hWnd, "Setup...")->trigger();
+}
+void pressTheMenuKey(HWND hWnd) {
+    QTest::keyClick(pelmar::widgetOfWindow(hWnd), Qt::Key_Menu);
+}
+void rightClick(HWND hWnd) {
+    QTest::mouseClick(pelmar::widgetOfWindow(hWnd), Qt::RightButton, Qt::NoModifier,
+                      QPoint(20, 30));
+}
+void doubleClickTheTrayIcon(HWND hWnd) {
+    ShowWindow(hWnd, SW_MINIMIZE);
+    pelmar::testing::trayClick(hWnd);
+    pelmar::testing::trayClick(hWnd);
+}
+void programPostsSetup(HWND hWnd) {
+    PostMessage(hWnd, WM_SYSCOMMAND, 101, 0);
+}
+
+TEST_P(WaitingInputTest, IsDroppedWhenTheWindowIsDisabled) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    GetParam().input(hWnd);
+    EnableWindow(hWnd, FALSE);
+    EXPECT_EQ(inputArrives(hWnd), !GetParam().dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, WaitingInputTest,
+    ::testing::Values(WaitingRow{"menu_choice", chooseSetup, true},
+                      WaitingRow{"menu_key", pressTheMenuKey, true},
+                      WaitingRow{"right_click", rightClick, true},
+                      WaitingRow{"tray_double_click", doubleClickTheTrayIcon, true},
+                      WaitingRow{"posted_by_the_program", programPostsSetup, false}),
+    RowName{});
+
+TEST_F(MenuTest, DisablingTheWindowClosesItsMenuAndItsChoicesDoNothing) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    QAction* close = popupAction(hWnd, "&Close");
+    ASSERT_NE(close, nullptr);
+    EnableWindow(hWnd, FALSE);
+    EXPECT_FALSE(pelmar::testing::systemMenuPopup(hWnd)->isVisible());
+    close->trigger();
+    PostMessage(hWnd, WM_USER, 0, 0);
+    EXPECT_EQ(next().message, WM_USER) << "the choice reached the window";
+}
+
+TEST_F(MenuTest, TheSameChoiceTwiceBeforeItIsTakenIsOneChoice) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    QAction* setup = popupAction(hWnd, "Setup...");
+    ASSERT_NE(setup, nullptr);
+    setup->trigger();
+    setup->trigger();
+    PostMessage(hWnd, WM_USER, 0, 0);
+    EXPECT_EQ(next().wParam, 101);
+    EXPECT_EQ(next().message, WM_USER);
+}
+
 } // namespace

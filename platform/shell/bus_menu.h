@@ -1,0 +1,72 @@
+// The system menu on the session bus as a com.canonical.dbusmenu, the menu a
+// StatusNotifierItem names. A tray reads its layout and sends back the
+// clicks; whatever it asks about is the menu as it is now, and a click acts
+// only on an item the window offers now, whatever layout the tray read
+// before. The layout is built once per change, so that answering a call
+// costs no more than sending what was built.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QDBusConnection;
+class QDBusMessage;
+
+namespace pelmar {
+
+class BusObject;
+
+struct TrayMenuEntry {
+    unsigned command = 0;
+    QString text; // with '&' before the mnemonic
+    bool separator = false;
+    bool enabled = true;
+
+    bool operator==(const TrayMenuEntry&) const = default;
+};
+
+class BusMenu {
+public:
+    struct Hooks {
+        std::function<std::vector<TrayMenuEntry>()> menu; // the entries as they are now
+        std::function<void(unsigned command)> chosen;
+    };
+
+    BusMenu(const QDBusConnection& connection, Hooks hooks);
+    ~BusMenu();
+    BusMenu(const BusMenu&) = delete;
+    BusMenu& operator=(const BusMenu&) = delete;
+
+    bool exportAt(const QString& path);
+    // Brings the layout up to the menu as it is now; true, and LayoutUpdated
+    // sent, when it changed.
+    bool refresh();
+    std::uint64_t calls() const;
+
+private:
+    struct Layout;
+
+    void getLayout(const QDBusMessage& call);
+    void getGroupProperties(const QDBusMessage& call);
+    void getProperty(const QDBusMessage& call);
+    void event(const QDBusMessage& call);
+    void eventGroup(const QDBusMessage& call);
+    void aboutToShow(const QDBusMessage& call);
+    void aboutToShowGroup(const QDBusMessage& call);
+    bool knownId(int id) const;
+    void choose(int id);
+
+    Hooks hooks_;
+    std::unique_ptr<BusObject> object_;
+    std::unique_ptr<Layout> layout_;
+    uint revision_ = 1;
+};
+
+// The dbusmenu label of a menu text: '&' marks the mnemonic as '_' does there.
+QString menuLabel(const QString& text);
+
+} // namespace pelmar
