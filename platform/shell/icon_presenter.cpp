@@ -16,9 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#if PELMAR_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
 
 namespace pelmar {
 
@@ -172,7 +170,6 @@ void IconPresenter::sendWindowIcon() {
 // On X11 the icon is the window's _NET_WM_ICON property, set directly: the
 // same few bytes replaced in place, with nothing cached on the way.
 bool IconPresenter::sendX11Icon() {
-#if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
     const xcb_atom_t netWmIcon = display ? x11Atom("_NET_WM_ICON") : xcb_atom_t{XCB_ATOM_NONE};
     if (netWmIcon == XCB_ATOM_NONE) {
@@ -195,9 +192,6 @@ bool IconPresenter::sendX11Icon() {
                         iconProperty_.data());
     xcb_flush(display->connection);
     return true;
-#else
-    return false;
-#endif
 }
 
 void IconPresenter::sendTrayIcon() {
