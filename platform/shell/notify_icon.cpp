@@ -1,6 +1,7 @@
 // The tip the window's tray item shows (Shell_NotifyIcon).
 #include "icon_presenter.h"
-#include "user_state.h"
+
+#include "door.h"
 
 #include <shellapi.h>
 
@@ -27,11 +28,11 @@ BOOL WINAPI Shell_NotifyIcon(DWORD dwMessage, PNOTIFYICONDATA lpData) {
             dwMessage != NIM_MODIFY || lpData->uID != 0 || lpData->uFlags != NIF_TIP) {
             return FALSE;
         }
-        Window* window = findWindow(lpData->hWnd);
-        if (window == nullptr || window->icon == nullptr) {
+        IconPresenter* icon = IconPresenter::of(lpData->hWnd);
+        if (icon == nullptr) {
             return FALSE;
         }
-        window->icon->setTip(tipText(*lpData));
+        icon->setTip(tipText(*lpData));
         return TRUE;
     });
 }

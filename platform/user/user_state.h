@@ -4,6 +4,7 @@
 
 #include "door.h"
 #include "message_queue.h"
+#include "shell_host.h"
 #include "user_windows.h"
 
 #include <QPointer>
@@ -41,8 +42,6 @@ struct WindowClass {
     HBRUSH background = nullptr;
     ATOM atom = 0;
 };
-
-enum class ShowState { normal, minimized, maximized };
 
 // WM_SIZE's wParam.
 inline constexpr WPARAM sizeRestored = 0;
