@@ -1,5 +1,6 @@
 #include "session_end.h"
 
+#include "messages.h"
 #include "user_state.h"
 #include "x11_events.h"
 

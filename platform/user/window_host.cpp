@@ -1,7 +1,9 @@
 #include "window_host.h"
 
+#include "messages.h"
 #include "system_menu.h"
 #include "user_state.h"
+#include "window_state.h"
 
 #include <QWidget>
 
