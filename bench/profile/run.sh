@@ -8,7 +8,8 @@
 # run; the medians are printed. The profile is other programs' sections of short
 # lines with [PelmarGraph] last (LAYOUT=sections, the default), or one
 # [PelmarGraph] section of short lines with the program's keys last
-# (LAYOUT=section); last changed an hour ago.
+# (LAYOUT=section); last modified an hour ago, and settled: its last change
+# of any kind more than three seconds past, so that it is read once.
 set -euo pipefail
 size_mb=${1:-80}
 shift || true
@@ -51,6 +52,9 @@ awk -v bytes=$((size_mb * 1024 * 1024)) -v layout="$layout" 'BEGIN {
     print "MaxMem=2048\nLargestBlock=1024\nSampleRate=10\nHardDrives=1\nMaxTasks=500"
 }' >"$ini"
 touch -d '1 hour ago' "$ini"
+# touch sets the status-change time to now, which nothing can set back: the
+# profile trusts the file's stamp once both times are three seconds old.
+sleep 4
 echo "WIN.INI ($layout): $(($(stat -c %s "$ini") / 1024 / 1024)) MB, $(wc -l <"$ini") lines, $(grep -c '^\[' "$ini") sections; load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -3,63 +3,18 @@
 // (the Linux readings).
 #pragma once
 
-#include <algorithm>
+#include "file_stamp.h"
+
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 namespace pelmar {
 
-// What stat tells about a file that changes whenever its content does: a
-// file replaced has another inode, one written in place another size or
-// modification time, and any change at all, even one that keeps the
-// modification time, a new status-change time.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec statusChanged{};
-
-    bool operator==(const FileStamp& other) const {
-        return exists == other.exists && device == other.device && inode == other.inode &&
-               size == other.size && sameTime(modified, other.modified) &&
-               sameTime(statusChanged, other.statusChanged);
-    }
-
-    // Seconds from the later of the two times to now; negative for a file
-    // stamped in the future (a clock set wrong, a copy from another machine).
-    std::time_t ageSeconds() const {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        return now.tv_sec - std::max(modified.tv_sec, statusChanged.tv_sec);
-    }
-
-private:
-    static bool sameTime(const timespec& a, const timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    }
-};
-
-inline FileStamp stampOf(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return {};
-    }
-    return FileStamp{true,           status.st_dev,  status.st_ino,
-                     status.st_size, status.st_mtim, status.st_ctim};
-}
-
 class FileWatch {
 public:
-    // How long after its last change a file's times can still hide an edit:
-    // most file systems stamp with a clock of a few milliseconds, FAT with
-    // one of two seconds.
-    static constexpr std::chrono::seconds defaultSettleTime{3};
+    // The settle time every file stamp is held to, unless a test wants none.
+    static constexpr std::chrono::seconds defaultSettleTime = fileSettleTime;
 
     explicit FileWatch(std::chrono::seconds settleTime = defaultSettleTime)
         : settleTime_(settleTime) {}
@@ -79,7 +34,7 @@ public:
         rereadUnderSameStamp_ = sameStamp;
         path_ = path;
         stamp_ = stamp;
-        settled_ = isOldEnough(stamp);
+        settled_ = stamp.isSettled(settleTime_);
         return true;
     }
 
@@ -94,11 +49,6 @@ public:
     }
 
 private:
-    bool isOldEnough(const FileStamp& stamp) const {
-        // A missing file is settled: one that appears changes the stamp.
-        return !stamp.exists || stamp.ageSeconds() >= settleTime_.count();
-    }
-
     std::chrono::seconds settleTime_;
     std::string path_;
     std::optional<FileStamp> stamp_;

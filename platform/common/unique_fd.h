@@ -1,8 +1,11 @@
-// The owner of a file descriptor: closed when the owner goes, moved but never
-// copied.
+// The owners of a file descriptor and of a folder listing: closed when the
+// owner goes, moved but never copied.
 #pragma once
 
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -48,5 +51,28 @@ public:
 private:
     int fd_ = -1;
 };
+
+struct DirCloser {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+};
+
+// A folder listing (readdir's stream), closed with the descriptor it reads
+// when the owner goes.
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+// A listing of the folder that folder is open on. It reads a descriptor of
+// its own, so that folder stays open for looking at and removing the names
+// listed relative to it; null when no listing can be made.
+inline UniqueDir listingOf(const UniqueFd& folder) {
+    UniqueFd own(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (!own) {
+        return nullptr;
+    }
+    UniqueDir listing(::fdopendir(own.get()));
+    if (listing) {
+        static_cast<void>(own.release()); // the listing owns it now
+    }
+    return listing;
+}
 
 } // namespace pelmar

@@ -1,6 +1,8 @@
 // Reading small system texts, and telling when one must be read again.
 #include "watched_files.h"
 
+#include "whole_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -13,43 +15,13 @@
 
 namespace pelmar::linuxsys {
 
-namespace {
-
-// Reads fd from where it stands to its end into buffer.
-bool readToEnd(int fd, std::string& buffer) {
-    constexpr std::size_t chunk = 4096;
-    std::size_t used = 0;
-    buffer.resize(std::max(buffer.capacity(), chunk));
-    for (;;) {
-        if (used == buffer.size()) {
-            buffer.resize(buffer.size() * 2);
-        }
-        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            buffer.clear();
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    buffer.resize(used);
-    return true;
-}
-
-} // namespace
-
 bool readWholeFile(const std::string& path, std::string& buffer) {
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) {
         buffer.clear();
         return false;
     }
-    return readToEnd(file.get(), buffer);
+    return !readToEnd(file.get(), buffer);
 }
 
 bool MountTableWatch::needsReading(const std::string& path) {
@@ -72,7 +44,7 @@ bool MountTableWatch::needsReading(const std::string& path) {
 
 bool MountTableWatch::read(std::string& buffer) {
     if (table_) {
-        current_ = ::lseek(table_.get(), 0, SEEK_SET) == 0 && readToEnd(table_.get(), buffer);
+        current_ = ::lseek(table_.get(), 0, SEEK_SET) == 0 && !readToEnd(table_.get(), buffer);
     } else {
         current_ = readWholeFile(path_, buffer);
     }

@@ -1,11 +1,10 @@
 #include "file_replace.h"
 
+#include "file_operations.h"
 #include "regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -22,7 +21,6 @@ namespace pelmar {
 
 namespace {
 
-std::optional<FileFault> injectedFault;
 LockWaiter lockWaiter;
 
 std::error_code lastError() {
@@ -148,7 +146,7 @@ std::optional<UniqueFd> waitForLock(const fs::path& lockFile, UniqueFd fd,
 // or digits mkostemp makes. Nothing else matches: a backup or a copy beside
 // WIN.INI keeps its name and stays.
 std::string temporaryPrefix(const fs::path& target) {
-    return "." + target.filename().string() + ".pelmar-write.";
+    return hiddenNameFor(target, ".pelmar-write.");
 }
 
 // A writer spends milliseconds, or seconds on a slow disk, between its last
@@ -164,13 +162,6 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
     return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
-}
-
-std::error_code injected(FileStep step) {
-    if (injectedFault && injectedFault->step == step) {
-        return std::make_error_code(injectedFault->error);
-    }
-    return {};
 }
 
 // Removes a temporary file unless it was renamed into place.
@@ -190,40 +181,6 @@ public:
 private:
     std::string path_;
 };
-
-std::error_code writeAll(int fd, std::string_view text) {
-    if (auto ec = injected(FileStep::write)) {
-        return ec;
-    }
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return lastError();
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
-std::error_code readAll(int fd, std::string& text) {
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return lastError();
-        }
-        if (count == 0) {
-            return {};
-        }
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
-}
 
 void applyAttributes(int fd, const FileAttributes& attributes, std::error_code& ec) {
     if (::fchmod(fd, static_cast<mode_t>(attributes.mode)) != 0) {
@@ -253,26 +210,16 @@ fs::path directoryOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-FileIdentity identityFrom(const struct stat& status) {
-    FileIdentity identity;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.size = status.st_size;
-    identity.modifiedSeconds = status.st_mtim.tv_sec;
-    identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
-    identity.changedSeconds = status.st_ctim.tv_sec;
-    identity.changedNanoseconds = status.st_ctim.tv_nsec;
-    return identity;
-}
-
 } // namespace
 
-std::optional<FileIdentity> identityOf(const fs::path& file) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return identityFrom(status);
+std::string hiddenNameFor(const fs::path& file, std::string_view mark) {
+    // Appended piece by piece: a literal added in front of a string is an
+    // insert at its start, which GCC's optimiser reports as an overlapping
+    // copy.
+    std::string name = ".";
+    name += file.filename().string();
+    name += mark;
+    return name;
 }
 
 void setLockWaiter(LockWaiter waiter) {
@@ -328,10 +275,7 @@ bool isStaleTemporary(const struct stat& status) {
     if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
         return false;
     }
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const auto longest = std::chrono::seconds(kLongestWrite).count();
-    return status.st_mtim.tv_sec < static_cast<long long>(now.tv_sec) - longest;
+    return secondsSince(status.st_mtim.tv_sec) > std::chrono::seconds(kLongestWrite).count();
 }
 
 } // namespace
@@ -343,23 +287,20 @@ void removeStaleTemporaries(const fs::path& target) {
     if (!dirFd) {
         return;
     }
-    // The listing gets a descriptor of its own, so that the names are
-    // looked at and removed relative to dirFd, the folder that was opened.
-    const int listed = ::dup(dirFd.get());
-    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (listing == nullptr) {
-        if (listed >= 0) {
-            ::close(listed);
-        }
-        return;
-    }
+    // The names are looked at and removed relative to dirFd, the folder
+    // that was opened.
     std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (isTemporaryName(entry->d_name, prefix)) {
-            stale.emplace_back(entry->d_name);
+    {
+        const UniqueDir listing = listingOf(dirFd);
+        if (!listing) {
+            return;
+        }
+        while (const dirent* entry = ::readdir(listing.get())) {
+            if (isTemporaryName(entry->d_name, prefix)) {
+                stale.emplace_back(entry->d_name);
+            }
         }
     }
-    ::closedir(listing);
     for (const auto& name : stale) {
         struct stat status {};
         if (::fstatat(dirFd.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -370,19 +311,18 @@ void removeStaleTemporaries(const fs::path& target) {
 }
 
 std::optional<ExistingFile> readExistingFile(const fs::path& file, std::error_code& ec) {
+    FileOperations& operations = fileOperations();
     struct stat status {};
-    UniqueFd fd = openRegularFile(file.string(), O_RDONLY, LastLink::follow, status, ec);
+    const UniqueFd fd = operations.openForReading(file, status, ec);
     if (!fd) {
         return std::nullopt;
     }
     ExistingFile existing;
     existing.attributes.mode = status.st_mode & 07777;
     existing.attributes.owner = FileOwner{status.st_uid, status.st_gid};
-    existing.identity = identityFrom(status);
-    // One allocation for the usual case of a file that does not grow while
-    // it is read.
-    existing.text.reserve(static_cast<std::size_t>(status.st_size));
-    if ((ec = readAll(fd.get(), existing.text))) {
+    existing.stamp = stampFrom(status);
+    const auto size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+    if ((ec = operations.readToEnd(fd.get(), existing.text, size))) {
         return std::nullopt;
     }
     ec.clear();
@@ -401,52 +341,35 @@ std::error_code checkWritable(const fs::path& file, const FileAttributes& attrib
 
 std::error_code replaceFile(const fs::path& target, std::string_view text,
                             const FileAttributes& attributes) {
-    if (auto ec = injected(FileStep::createTemp)) {
-        return ec;
-    }
+    FileOperations& operations = fileOperations();
     const fs::path dir = directoryOf(target);
     std::string pattern = (dir / (temporaryPrefix(target) + "XXXXXX")).string();
-    // mkostemp creates the file with O_EXCL, so it is always a new file of
-    // our own, never something another process placed under that name.
-    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    std::error_code ec;
+    UniqueFd fd = operations.createTemporary(pattern, ec);
     if (!fd) {
-        return lastError();
+        return ec;
     }
     TemporaryFile temporary(pattern);
 
-    std::error_code ec;
     applyAttributes(fd.get(), attributes, ec);
     if (ec) {
         return ec;
     }
-    if ((ec = writeAll(fd.get(), text))) {
+    if ((ec = operations.write(fd.get(), text))) {
         return ec;
     }
-    if ((ec = injected(FileStep::sync))) {
+    if ((ec = operations.sync(fd.get()))) {
         return ec;
     }
-    if (::fsync(fd.get()) != 0) {
-        return lastError();
-    }
-    if ((ec = injected(FileStep::close))) {
+    if ((ec = operations.close(fd))) {
         return ec;
     }
-    if ((ec = fd.close())) {
+    if ((ec = operations.rename(temporary.path(), target))) {
         return ec;
-    }
-    if ((ec = injected(FileStep::rename))) {
-        return ec;
-    }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        return lastError();
     }
     temporary.keep();
     syncDirectory(dir);
     return {};
-}
-
-void setFileFault(std::optional<FileFault> fault) {
-    injectedFault = fault;
 }
 
 } // namespace pelmar

@@ -1,9 +1,12 @@
 // Files that are replaced whole: read in one piece, rewritten through a
 // temporary file that is renamed over the old one, under a lock that every
 // process takes. A reader therefore sees the old file or the new one, never
-// a mixture, and a failed write leaves the old file as it was.
+// a mixture, and a failed write leaves the old file as it was. The files are
+// read and replaced through the installed file operations
+// (file_operations.h).
 #pragma once
 
+#include "file_stamp.h"
 #include "unique_fd.h"
 
 #include <chrono>
@@ -55,29 +58,15 @@ struct FileAttributes {
     std::optional<FileOwner> owner;
 };
 
-// What tells one version of a file from another: a replacement is a new
-// inode, an edit in place changes the size or the times.
-struct FileIdentity {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    long long size = 0;
-    long long modifiedSeconds = 0;
-    long modifiedNanoseconds = 0;
-    long long changedSeconds = 0;
-    long changedNanoseconds = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-};
-
-// The identity of the file a path names, links followed; nullopt when it
-// cannot be looked at.
-std::optional<FileIdentity> identityOf(const std::filesystem::path& file);
-
 struct ExistingFile {
     std::string text;
     FileAttributes attributes;
-    FileIdentity identity; // of the file as it was read
+    FileStamp stamp; // of the file as it was read
 };
+
+// The name of a hidden file that belongs to file, beside it: a dot, file's
+// name, then mark. The writers' lock and their temporary files are named so.
+std::string hiddenNameFor(const std::filesystem::path& file, std::string_view mark);
 
 // The contents and attributes of a regular file. A missing file gives
 // nullopt with ec set to no_such_file_or_directory; anything else that is
@@ -98,18 +87,9 @@ void removeStaleTemporaries(const std::filesystem::path& target);
 
 // Replaces target with a file holding text: written to a new temporary file
 // next to it (".NAME.pelmar-write." and six letters or digits), flushed to
-// the disk, given the attributes and renamed over target. On failure target is untouched and the
-// temporary file is gone.
+// the disk, given the attributes and renamed over target. On failure target
+// is untouched and the temporary file is gone.
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view text,
                             const FileAttributes& attributes);
-
-// Test seam: makes every replaceFile fail at one step, as a full or failing
-// disk would, until it is cleared with nullopt.
-enum class FileStep { createTemp, write, sync, close, rename };
-struct FileFault {
-    FileStep step;
-    std::errc error;
-};
-void setFileFault(std::optional<FileFault> fault);
 
 } // namespace pelmar

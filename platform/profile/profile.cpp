@@ -4,10 +4,8 @@
 #include "trusted_path.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,7 +49,7 @@ namespace {
 
 fs::path lockFileFor(const fs::path& file) {
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    return dir / ("." + file.filename().string() + ".lock");
+    return dir / hiddenNameFor(file, ".lock");
 }
 
 bool isWritableRequest(std::string_view section, std::optional<std::string_view> key,
@@ -71,30 +69,12 @@ std::string editedText(std::string_view text, std::string_view section,
     return ini::withValue(text, section, *key, *value);
 }
 
-std::atomic<std::uint64_t> fileReads{0};
-
 std::optional<ExistingFile> readFile(const fs::path& file) {
     if (file.empty()) {
         return std::nullopt;
     }
     std::error_code ec;
-    ++fileReads;
     return readExistingFile(file, ec);
-}
-
-// Timestamps are only as fine as the clock that sets them: an edit in place
-// that keeps the size, made within the same tick as the reading, would leave
-// the identity as it was. A file last changed this recently is read again at
-// every lookup.
-constexpr long long kSettleSeconds = 3;
-
-bool isSettled(const FileIdentity& identity) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    // The modification time is enough: an edit sets it to now, and setting
-    // it back afterwards changes the change time, which is part of the
-    // identity.
-    return identity.modifiedSeconds <= static_cast<long long>(now.tv_sec) - kSettleSeconds;
 }
 
 std::string sectionName(std::string_view section) {
@@ -114,13 +94,13 @@ std::string sectionName(std::string_view section) {
 using SectionLines = std::shared_ptr<const std::string>;
 
 // The sections asked for of the one file read last, kept for as long as the
-// file keeps its identity: the start-up's lookups of one section read and
-// parse the file once, and only the section's own lines are kept.
+// file keeps its stamp: the start-up's lookups of one section read and parse
+// the file once, and only the section's own lines are kept. A file whose
+// stamp is not settled yet is read again at every lookup.
 class SectionCache {
 public:
     std::optional<SectionLines> find(const fs::path& file, std::string_view section) {
-        if (file != file_ || !identity_ || !isSettled(*identity_) ||
-            identityOf(file) != identity_) {
+        if (file != file_ || !stamp_ || !stamp_->isSettled() || stampOf(file.string()) != *stamp_) {
             return std::nullopt;
         }
         const auto found = sections_.find(sectionName(section));
@@ -130,11 +110,11 @@ public:
         return found->second;
     }
 
-    void keep(const fs::path& file, const FileIdentity& identity, std::string_view section,
+    void keep(const fs::path& file, const FileStamp& stamp, std::string_view section,
               SectionLines body) {
-        if (file != file_ || identity != identity_) {
+        if (file != file_ || stamp_ != stamp) {
             file_ = file;
-            identity_ = identity;
+            stamp_ = stamp;
             sections_.clear();
         }
         sections_[sectionName(section)] = std::move(body);
@@ -142,7 +122,7 @@ public:
 
 private:
     fs::path file_;
-    std::optional<FileIdentity> identity_;
+    std::optional<FileStamp> stamp_;
     // By the section's name in lower case.
     std::map<std::string, SectionLines> sections_;
 };
@@ -164,8 +144,8 @@ std::optional<SectionLines> sectionOf(const fs::path& file, std::string_view sec
     // The section is cut out of the file's own text, which is not copied.
     auto body = ini::sectionBody(std::move(existing->text), section);
     SectionLines lines = body ? std::make_shared<const std::string>(std::move(*body)) : nullptr;
-    if (isSettled(existing->identity)) {
-        sectionCache.keep(file, existing->identity, section, lines);
+    if (existing->stamp.isSettled()) {
+        sectionCache.keep(file, existing->stamp, section, lines);
     }
     return lines;
 }
@@ -177,10 +157,6 @@ std::optional<SectionLines> sectionOf(const fs::path& file, std::string_view sec
 constexpr std::chrono::milliseconds kLockPatience{500};
 
 } // namespace
-
-std::uint64_t iniFileReads() {
-    return fileReads.load();
-}
 
 namespace {
 
@@ -244,7 +220,6 @@ std::optional<std::vector<IniEntry>> readIniSection(const fs::path& file,
                                                     std::string_view section) {
     // What another user could have put in this file's place, or written
     // into it, is not taken for ours.
-    ++fileReads;
     std::error_code ec;
     std::optional<UntrustedPlace> untrusted;
     const auto resolved = resolveTrusted(file, MissingFolders::stop, ec, untrusted);

@@ -6,7 +6,6 @@
 
 #include "ini_text.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,15 +32,11 @@ std::filesystem::path profilePath();
 // The text of key in section of file (names without regard to case, blanks
 // around the value removed); nullopt when the file, the section or the key
 // is missing or the file cannot be read. The file is read and parsed once for
-// any number of lookups in one section while it keeps its identity (a
+// any number of lookups in one section while it keeps its stamp (a
 // replacement or an edit changes that), unless it changed within the last
-// few seconds, when its timestamps could still hide an edit.
+// few seconds, when its timestamps could still hide an edit (file_stamp.h).
 std::optional<std::string> readIniString(const std::filesystem::path& file,
                                          std::string_view section, std::string_view key);
-
-// How many times the functions above opened and read an INI file, for tests
-// that check what is read again and what is not.
-std::uint64_t iniFileReads();
 
 // Every key of section in file order (the first line of a repeated key
 // wins); nullopt when the file or the section is missing, so that an empty

@@ -5,6 +5,7 @@
 #include "drive_letters.h"
 #include "fake_readings.h"
 #include "profile.h"
+#include "profile_testing.h"
 #include "temp_folder.h"
 #include "test_rows.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using pelmar::fake::FakeReadings;
+using pelmar::testing::CountedOpens;
+using pelmar::testing::Installed;
 using pelmar::testing::PrintTo;
 using pelmar::testing::RowName;
 using pelmar::testing::WindowsFolder;
@@ -169,7 +172,8 @@ struct ReadRow {
     // Before the turn of this index (0 for none), the file is written again
     // with the same stamp kind.
     int rewriteBeforeTurn;
-    std::vector<std::uint64_t> readsPerTurn; // with every drive C: to Z: asked each turn
+    // Opens of SYSTEM.INI, with every drive C: to Z: asked each turn.
+    std::vector<std::uint64_t> readsPerTurn;
 };
 
 class SystemIniReadTest : public DriveLetterTest, public testing::WithParamInterface<ReadRow> {
@@ -192,6 +196,9 @@ TEST_P(SystemIniReadTest, AtMostOncePerTurnAndNotAgainOnceSettled) {
     const ReadRow& row = GetParam();
     if (row.stamp != Stamp::none) {
         write(row.stamp, 'Q');
+    } else {
+        // A Windows directory without SYSTEM.INI: a look tries to open it.
+        fs::create_directories(windows.windowsDir());
     }
     std::vector<std::uint64_t> reads;
     for (int turn = 0; turn < static_cast<int>(row.readsPerTurn.size()); ++turn) {
@@ -199,11 +206,11 @@ TEST_P(SystemIniReadTest, AtMostOncePerTurnAndNotAgainOnceSettled) {
             write(row.stamp, 'R');
         }
         pelmar::dos::nextTurn();
-        const std::uint64_t before = pelmar::iniFileReads();
+        const Installed<CountedOpens> counted;
         for (unsigned drive = driveC; drive <= pelmar::dos::driveZ; ++drive) {
             answers(drive);
         }
-        reads.push_back(pelmar::iniFileReads() - before);
+        reads.push_back(counted.opens());
     }
     EXPECT_EQ(reads, row.readsPerTurn);
     if (row.stamp != Stamp::none) {
@@ -221,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Stamps, SystemIniReadTest, testing::Values(
     ReadRow{"future", Stamp::future, 0, {1, 1, 0, 0, 0}},
     // A settled file that is written again is read again, and settles again.
     ReadRow{"future_rewritten", Stamp::future, 3, {1, 1, 0, 1, 1, 0}},
-    // No file: one look, and none again until one appears.
+    // No file: one look (an open that fails), and none again until one
+    // appears.
     ReadRow{"no_file", Stamp::none, 0, {1, 0, 0}}),
     RowName());
 // clang-format on

@@ -207,28 +207,30 @@ private:
     std::set<std::string> before_;
 };
 
+using Step = FailingStep::Step;
+
 struct FaultCase {
     const char* name;
-    FileStep step;
+    Step step;
     std::errc error;
 };
 
 class ProfileFaults : public ProfileFailure, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(ProfileFaults, FailedStepLeavesOldFile) {
-    setFileFault(FileFault{GetParam().step, GetParam().error});
-    EXPECT_EQ(writeMaxMem(), FALSE);
-    expectUntouched();
-    EXPECT_EQ(GetProfileInt("PelmarGraph", "MaxMem", 0), 1024);
-
-    setFileFault(std::nullopt);
+    {
+        const Installed<FailingStep> failing(GetParam().step, GetParam().error);
+        EXPECT_EQ(writeMaxMem(), FALSE);
+        expectUntouched();
+        EXPECT_EQ(GetProfileInt("PelmarGraph", "MaxMem", 0), 1024);
+    }
     EXPECT_EQ(writeMaxMem(), TRUE);
     EXPECT_EQ(iniText(), kNew);
 }
 
 TEST_P(ProfileFaults, FailedStepCreatesNoNewFile) {
     fs::remove(iniPath());
-    setFileFault(FileFault{GetParam().step, GetParam().error});
+    const Installed<FailingStep> failing(GetParam().step, GetParam().error);
     EXPECT_EQ(writeMaxMem(), FALSE);
     EXPECT_EQ(entriesOf(windowsDir()), std::set<std::string>{".WIN.INI.lock"});
 }
@@ -236,13 +238,34 @@ TEST_P(ProfileFaults, FailedStepCreatesNoNewFile) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, ProfileFaults,
     ::testing::Values(
-        FaultCase{"temp_file_not_created", FileStep::createTemp, std::errc::no_space_on_device},
-        FaultCase{"disk_full_while_writing", FileStep::write, std::errc::no_space_on_device},
-        FaultCase{"io_error_while_writing", FileStep::write, std::errc::io_error},
-        FaultCase{"flush_fails", FileStep::sync, std::errc::io_error},
-        FaultCase{"close_reports_error", FileStep::close, std::errc::io_error},
-        FaultCase{"rename_fails", FileStep::rename, std::errc::read_only_file_system}),
+        FaultCase{"temp_file_not_created", Step::createTemporary, std::errc::no_space_on_device},
+        FaultCase{"disk_full_while_writing", Step::write, std::errc::no_space_on_device},
+        FaultCase{"io_error_while_writing", Step::write, std::errc::io_error},
+        FaultCase{"flush_fails", Step::sync, std::errc::io_error},
+        FaultCase{"close_reports_error", Step::close, std::errc::io_error},
+        FaultCase{"rename_fails", Step::rename, std::errc::read_only_file_system}),
     RowName());
+
+// A WIN.INI that is there but cannot be read is never taken for a missing
+// one: replacing it would keep only the key written.
+struct ReadFaultCase {
+    const char* name;
+    Step step;
+};
+
+class ProfileReadFaults : public ProfileFailure,
+                          public ::testing::WithParamInterface<ReadFaultCase> {};
+
+TEST_P(ProfileReadFaults, OldFileThatCannotBeReadIsNotReplaced) {
+    const Installed<FailingStep> failing(GetParam().step, std::errc::io_error);
+    EXPECT_EQ(writeMaxMem(), FALSE);
+    expectUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ProfileReadFaults,
+                         ::testing::Values(ReadFaultCase{"open_fails", Step::open},
+                                           ReadFaultCase{"read_fails", Step::read}),
+                         RowName());
 
 TEST_F(ProfileFailure, ReadOnlyFileRefused) {
     fs::permissions(iniPath(), static_cast<fs::perms>(0444));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "file_replace.h"
+#include "profile_testing.h"
 #include "temp_folder.h"
 #include "test_rows.h"
 
@@ -80,8 +81,6 @@ inline int exitCodeOf(const std::function<int()>& body) {
 
 class ProfileTest : public ::testing::Test {
 protected:
-    void TearDown() override { setFileFault(std::nullopt); }
-
     const fs::path& root() const { return folder_.root(); }
     fs::path windowsDir() const { return folder_.windowsDir(); }
     fs::path iniPath() const { return folder_.winIni(); }

@@ -1,6 +1,7 @@
 // The writers' lock as another process leaves it, the temporary files of
 // writers that died, and what a reader reads again.
 
+#include "file_stamp.h"
 #include "profile.h"
 #include "profile_fixture.h"
 #include "windows.h"
@@ -276,34 +277,62 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 // What a reader reads again: a file is read once for any number of
-// lookups while it keeps its identity, and read again once it changed.
+// lookups while it keeps its stamp, and read again once it changed.
 struct ReadCase {
     const char* name;
-    bool settled;                                     // the file's last change is long past
-    std::function<void(const fs::path& file)> change; // after the first lookup
-    std::uint64_t reads;                              // for the five lookups
-    UINT lastValue;                                   // the last lookup's MaxMem
+    std::function<void(const fs::path& file)> prepare; // before the first lookup
+    std::function<void(const fs::path& file)> change;  // after the first lookup
+    std::uint64_t opens;                               // for the five lookups
+    UINT lastValue;                                    // the last lookup's MaxMem
 };
 
+// Waits until the file's last change is long enough past for any later
+// change to show in its times. The status-change time cannot be set back,
+// so this takes the settle time.
 void settle(const fs::path& file) {
+    const auto deadline = std::chrono::steady_clock::now() + fileSettleTime * 4;
+    for (;;) {
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0) << file;
+        const auto last = std::max(status.st_mtim.tv_sec, status.st_ctim.tv_sec);
+        if (::time(nullptr) - last >= fileSettleTime.count()) {
+            return;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << file << " never settled";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Sets the modification time an hour back, as a copy that keeps the times
+// of an old file leaves it; the status-change time becomes now.
+void setModifiedAnHourBack(const fs::path& file) {
     const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
 const ReadCase kReadCases[] = {
-    {"settled_file_read_once", true, nullptr, 1, 1024},
-    {"recent_file_read_every_time", false, nullptr, 5, 1024},
-    {"replaced_file_read_again", true,
+    {"settled_file_read_once", settle, nullptr, 1, 1024},
+    {"recent_file_read_every_time", nullptr, nullptr, 5, 1024},
+    // Only the modification time is old: an edit within the same tick as
+    // the last change could still leave the times as they are.
+    {"old_modification_time_just_set_read_every_time", setModifiedAnHourBack, nullptr, 5, 1024},
+    {"replaced_file_read_again", settle,
      [](const fs::path& file) {
-         ASSERT_EQ(WriteProfileString("PelmarGraph", "MaxMem", "2048"), TRUE);
+         const fs::path replacement = file.parent_path() / "WIN.INI.new";
+         writeText(replacement, kAfter + "SampleRate=10\n[Other]\nMaxMem=9\n");
+         fs::rename(replacement, file);
          settle(file);
      },
      2, 2048},
-    {"edited_in_place_with_old_time_read_again", true,
+    {"edited_in_place_with_old_time_read_again", settle,
      [](const fs::path& file) {
-         // Long enough for the change time to move on a coarse clock.
-         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         // The same size, and the modification time put back as it was
+         // (touch -r): only the status-change time tells of the edit.
+         struct stat before {};
+         ASSERT_EQ(::stat(file.c_str(), &before), 0);
          std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << kAfter;
+         const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
          settle(file);
      },
      2, 2048},
@@ -314,10 +343,10 @@ class ReadCases : public ProfileTest, public ::testing::WithParamInterface<ReadC
 TEST_P(ReadCases, FileReadAgainOnlyWhenItMayHaveChanged) {
     const auto& row = GetParam();
     writeIni(kBefore + "SampleRate=10\n[Other]\nMaxMem=9\n");
-    if (row.settled) {
-        settle(iniPath());
+    if (row.prepare) {
+        row.prepare(iniPath());
     }
-    const auto readsBefore = iniFileReads();
+    const Installed<CountedOpens> counted;
     EXPECT_EQ(GetProfileInt("PelmarGraph", "MaxMem", 1), 1024u);
     if (row.change) {
         row.change(iniPath());
@@ -326,7 +355,7 @@ TEST_P(ReadCases, FileReadAgainOnlyWhenItMayHaveChanged) {
     EXPECT_EQ(GetProfileInt("pelmargraph", "MaxTasks", 50), 50u);
     EXPECT_EQ(GetProfileInt("PelmarGraph", "HardDrives", 1), 1u);
     EXPECT_EQ(GetProfileInt(" PelmarGraph ", "MaxMem", 1), row.lastValue);
-    EXPECT_EQ(iniFileReads() - readsBefore, row.reads);
+    EXPECT_EQ(counted.opens(), row.opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadCases, ::testing::ValuesIn(kReadCases), RowName());
