@@ -9,6 +9,7 @@
 #include "seams.h"
 #include "system_menu.h"
 #include "user_state.h"
+#include "window_state.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,5 +1,7 @@
 // The message loop: GetMessage and the rest of the queue's operations,
 // timers, and the default window procedure.
+#include "messages.h"
+
 #include "device_pixels.h"
 #include "drive_letters.h"
 #include "readings.h"
@@ -8,6 +10,7 @@
 #include "surface.h"
 #include "system_menu.h"
 #include "user_state.h"
+#include "window_state.h"
 
 #include <QCoreApplication>
 #include <QCursor>

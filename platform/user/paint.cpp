@@ -1,4 +1,7 @@
 // What is left to paint: InvalidateRect, UpdateWindow, BeginPaint, EndPaint.
+#include "paint.h"
+
+#include "messages.h"
 #include "surface.h"
 #include "user_state.h"
 

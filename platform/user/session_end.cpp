@@ -1,15 +1,12 @@
 #include "session_end.h"
 
+#include "messages.h"
 #include "user_state.h"
+#include "x11_events.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QWidget>
-
-#if PELMAR_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -61,25 +58,6 @@ bool isMainWindow(const Window& window) {
 // next GetMessage, so the program does not run on without a window.
 std::vector<WId> destroyedOutside;
 
-#if PELMAR_HAVE_XCB
-class OutsideDestroyFilter final : public QAbstractNativeEventFilter {
-public:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t") {
-            return false;
-        }
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY) {
-            const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-            if (destroyed->window == destroyed->event) {
-                destroyedOutside.push_back(static_cast<WId>(destroyed->window));
-            }
-        }
-        return false;
-    }
-};
-#endif
-
 void destroyWindowsDestroyedOutside() {
     if (destroyedOutside.empty()) {
         return;
@@ -122,10 +100,8 @@ void watchEndSignals() {
     for (const int signal : kEndSignals) {
         ::sigaction(signal, &action, nullptr);
     }
-#if PELMAR_HAVE_XCB
-    static OutsideDestroyFilter filter;
-    QCoreApplication::instance()->installNativeEventFilter(&filter);
-#endif
+    watchDestroyedWindows(
+        [](std::uint32_t window) { destroyedOutside.push_back(static_cast<WId>(window)); });
 }
 
 void endSessionIfAsked() {

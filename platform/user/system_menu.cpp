@@ -1,16 +1,13 @@
 #include "system_menu.h"
 
+#include "messages.h"
 #include "user_state.h"
 
-#include "x11_display.h"
+#include "x11_events.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QString>
-
-#if PELMAR_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
 
 namespace pelmar {
 
@@ -25,32 +22,10 @@ MenuItem command(UINT id, const char* text, bool grayed) {
 } // namespace
 
 // Keeps the open popup from closing when the window manager moves the
-// keyboard focus while the popup holds the keyboard. Under a window manager
-// whose focus follows the pointer (twm), the pointer coming onto the popup
-// moves the focus from the window below; Qt would take that for the
-// application being left and close every popup. While the popup's grab lasts
-// the focus is not the user's to move, so those notices are dropped; the
-// popup closes as menus do: by a choice, a click elsewhere or Escape.
+// keyboard focus while the popup holds the keyboard: the popup closes as
+// menus do, by a choice, a click elsewhere or Escape.
 class SystemMenu::KeptOpen {
-public:
-    KeptOpen() : watch_([](const void* event) { return focusMovedWhileGrabbed(event); }) {}
-
-private:
-    static bool focusMovedWhileGrabbed(const void* raw) {
-#if PELMAR_HAVE_XCB
-        const auto& event = *static_cast<const xcb_generic_event_t*>(raw);
-        if ((event.response_type & 0x7F) != XCB_FOCUS_OUT) {
-            return false;
-        }
-        const auto& focus = reinterpret_cast<const xcb_focus_out_event_t&>(event);
-        return focus.mode == XCB_NOTIFY_MODE_WHILE_GRABBED;
-#else
-        (void)raw;
-        return false;
-#endif
-    }
-
-    X11EventWatch watch_;
+    GrabbedFocusKeeper keeper_;
 };
 
 SystemMenu::SystemMenu(HWND owner)
@@ -110,9 +85,7 @@ void SystemMenu::popup(const Window& window, const QPoint& globalPosition) {
         QObject::connect(action, &QAction::triggered, menu_.get(),
                          [target, id] { postInputToQueue(target, WM_SYSCOMMAND, id, 0); });
     }
-    if (x11Display()) {
-        keptOpen_ = std::make_unique<KeptOpen>();
-    }
+    keptOpen_ = std::make_unique<KeptOpen>();
     menu_->popup(globalPosition);
 }
 

@@ -54,4 +54,8 @@ private:
 
 SystemMenu* findSystemMenu(HMENU hMenu);
 
+// Opens the window's system menu at a point of the screen, unless the window
+// has none or takes no input.
+void openSystemMenu(HWND hWnd, QPoint globalPosition);
+
 } // namespace pelmar

@@ -4,6 +4,7 @@
 
 #include "door.h"
 #include "message_queue.h"
+#include "shell_host.h"
 #include "user_windows.h"
 
 #include <QPointer>
@@ -41,8 +42,6 @@ struct WindowClass {
     HBRUSH background = nullptr;
     ATOM atom = 0;
 };
-
-enum class ShowState { normal, minimized, maximized };
 
 // WM_SIZE's wParam.
 inline constexpr WPARAM sizeRestored = 0;
@@ -102,30 +101,5 @@ std::uintptr_t newHandleValue();
 
 // Destroys every window, forgets classes, queue and timers.
 void resetUserState();
-
-// The layer's own sending and posting, without the door's guards.
-LRESULT sendToWindow(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-bool postToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Posts, or updates the same message still waiting for the window.
-bool postLatestToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Posts what the user did to the window: a menu choice, a key, a click. A
-// disabled window (under a modal dialog) takes none, and loses what still
-// waits for it when it is disabled.
-bool postInputToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Window state changes (windows.cpp), called from the API and from the
-// widget when the window system changed something.
-void showWindowState(HWND hWnd, ShowState state); // from a system command
-void windowSystemChangedState(HWND hWnd, ShowState state);
-void windowSystemResized(HWND hWnd, QSize clientSize);
-void windowSystemExposed(HWND hWnd);
-// Where a minimized window can be seen changed (a tray came or went): a
-// minimized window that can no longer be seen is restored, and one restored
-// in its stead goes back to being minimized.
-void minimizedPlaceChanged(HWND hWnd);
-void invalidateWindow(Window& window, bool erase);
-
-// The system menu (system_menu.cpp).
-void openSystemMenu(HWND hWnd, QPoint globalPosition);
 
 } // namespace pelmar

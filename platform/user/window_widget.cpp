@@ -2,8 +2,10 @@
 
 #include "device_pixels.h"
 #include "icon_presenter.h"
+#include "messages.h"
 #include "surface.h"
 #include "user_state.h"
+#include "window_state.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -2,11 +2,15 @@
 // ShowWindow and the window's state as the window system changes it.
 #include "device_pixels.h"
 #include "icon_presenter.h"
+#include "messages.h"
+#include "paint.h"
 #include "seams.h"
 #include "surface.h"
 #include "system_menu.h"
 #include "user_module.h"
 #include "user_state.h"
+#include "window_host.h"
+#include "window_state.h"
 #include "window_widget.h"
 
 #include <QApplication>
@@ -171,7 +175,7 @@ std::unique_ptr<Window> makeWindow(std::shared_ptr<const WindowClass> windowClas
     if (isArrowCursor(window->windowClass->cursor)) {
         widget.setCursor(Qt::ArrowCursor);
     }
-    window->icon = std::make_unique<IconPresenter>(window->handle, widget);
+    window->icon = std::make_unique<IconPresenter>(makeShellHost(window->handle), widget);
     return window;
 }
 

@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#if PELMAR_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
 
 namespace pelmar {
 
@@ -59,8 +57,6 @@ private:
     const XEmbedTray& tray_;
 };
 
-#if PELMAR_HAVE_XCB
-
 namespace {
 
 // Adds structure events (a window's destruction among them) to what this
@@ -87,14 +83,11 @@ bool addStructureEvents(xcb_connection_t* connection, xcb_window_t window) {
 
 } // namespace
 
-#endif
-
 bool isTrayManager(std::uint32_t named, std::uint32_t owner, const X11ClientIds& ours) {
     return named != 0 && named == owner && !ours.madeWindow(named);
 }
 
 XEmbedTray::XEmbedTray(Hooks hooks) : hooks_(std::move(hooks)) {
-#if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
     if (!display) {
         return;
@@ -110,7 +103,6 @@ XEmbedTray::XEmbedTray(Hooks hooks) : hooks_(std::move(hooks)) {
     // Managers announce themselves to clients selecting structure events on the root.
     addStructureEvents(display->connection, display->root);
     followOwner(selectionOwner());
-#endif
 }
 
 XEmbedTray::~XEmbedTray() = default;
@@ -121,7 +113,6 @@ QWidget* XEmbedTray::iconWidget() const {
 
 // The selection's owner as the server has it now; 0 for none.
 std::uint32_t XEmbedTray::selectionOwner() const {
-#if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
     if (!display || selection_ == XCB_ATOM_NONE) {
         return 0;
@@ -131,9 +122,6 @@ std::uint32_t XEmbedTray::selectionOwner() const {
     const std::uint32_t window = owner != nullptr ? owner->owner : 0;
     std::free(owner);
     return window;
-#else
-    return 0;
-#endif
 }
 
 // Follows the window an announcement names, if it is the selection's owner.
@@ -141,7 +129,6 @@ std::uint32_t XEmbedTray::selectionOwner() const {
 // a manager that went away in between sends none, and would be followed for
 // good.
 void XEmbedTray::followOwner(std::uint32_t named) {
-#if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
     if (!display || named == manager_ || !isTrayManager(named, selectionOwner(), display->ours)) {
         return;
@@ -150,9 +137,6 @@ void XEmbedTray::followOwner(std::uint32_t named) {
         return;
     }
     watchManager(named);
-#else
-    (void)named;
-#endif
 }
 
 void XEmbedTray::watchManager(std::uint32_t window) {
@@ -185,7 +169,6 @@ void XEmbedTray::setDocked(bool docked) {
 }
 
 void XEmbedTray::dock() {
-#if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
     if (!display) {
         return;
@@ -212,7 +195,6 @@ void XEmbedTray::dock() {
     // Shown once the tray has taken it in (reparented); until then the
     // window stays unmapped, so that a tray that never docks it leaves
     // nothing at the screen's corner.
-#endif
 }
 
 // The tray took the icon window into a window of its own, or gave it back to
@@ -243,7 +225,6 @@ void XEmbedTray::setToolTip(const QString& text) {
 }
 
 bool XEmbedTray::handleEvent(const void* raw) {
-#if PELMAR_HAVE_XCB
     const auto& event = *static_cast<const xcb_generic_event_t*>(raw);
     switch (event.response_type & 0x7F) {
     case XCB_CLIENT_MESSAGE: {
@@ -269,9 +250,6 @@ bool XEmbedTray::handleEvent(const void* raw) {
     default:
         break;
     }
-#else
-    (void)raw;
-#endif
     return false;
 }
 

@@ -7,13 +7,9 @@
 #include <array>
 #include <cstdlib>
 
-#if PELMAR_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
 
 namespace pelmar {
-
-#if PELMAR_HAVE_XCB
 
 namespace {
 
@@ -145,21 +141,5 @@ bool IconWindow::handleEvent(const void* raw) {
     }
     return false;
 }
-
-#else
-
-IconWindow::IconWindow() = default;
-IconWindow::~IconWindow() = default;
-void IconWindow::attachTo(std::uint32_t) {}
-void IconWindow::show(const QImage& shown) {
-    image = shown;
-}
-void IconWindow::create(QSize) {}
-void IconWindow::copyPixels() {}
-bool IconWindow::handleEvent(const void*) {
-    return false;
-}
-
-#endif
 
 } // namespace pelmar

@@ -1,11 +1,10 @@
 #include "notifier_item.h"
 
 #include "bus_object.h"
+#include "bus_types.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -70,109 +69,6 @@ bool saysHostRegistered(const QDBusMessage& reply) {
     const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
     return value.metaType().id() == QMetaType::Bool && value.toBool();
 }
-
-} // namespace
-
-// One image of an icon: width, height and ARGB32 pixels in network byte order.
-struct BusImage {
-    int width = 0;
-    int height = 0;
-    QByteArray pixels;
-};
-
-struct BusToolTip {
-    QString iconName;
-    QList<BusImage> images;
-    QString title;
-    QString text;
-};
-
-} // namespace pelmar
-
-Q_DECLARE_METATYPE(pelmar::BusImage)
-Q_DECLARE_METATYPE(pelmar::BusToolTip)
-
-namespace pelmar {
-
-QDBusArgument& operator<<(QDBusArgument& argument, const BusImage& image) {
-    argument.beginStructure();
-    argument << image.width << image.height << image.pixels;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, BusImage& image) {
-    argument.beginStructure();
-    argument >> image.width >> image.height >> image.pixels;
-    argument.endStructure();
-    return argument;
-}
-
-QDBusArgument& operator<<(QDBusArgument& argument, const BusToolTip& tip) {
-    argument.beginStructure();
-    argument << tip.iconName << tip.images << tip.title << tip.text;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, BusToolTip& tip) {
-    argument.beginStructure();
-    argument >> tip.iconName >> tip.images >> tip.title >> tip.text;
-    argument.endStructure();
-    return argument;
-}
-
-namespace {
-
-void registerItemTypes() {
-    static const bool registered = [] {
-        qDBusRegisterMetaType<BusImage>();
-        qDBusRegisterMetaType<QList<BusImage>>();
-        qDBusRegisterMetaType<BusToolTip>();
-        return true;
-    }();
-    (void)registered;
-}
-
-QList<BusImage> busImages(const QImage& image) {
-    if (image.isNull()) {
-        return {};
-    }
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    BusImage out{argb.width(), argb.height(), {}};
-    out.pixels.reserve(argb.width() * argb.height() * 4);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb pixel = row[x];
-            out.pixels.append(static_cast<char>(qAlpha(pixel)));
-            out.pixels.append(static_cast<char>(qRed(pixel)));
-            out.pixels.append(static_cast<char>(qGreen(pixel)));
-            out.pixels.append(static_cast<char>(qBlue(pixel)));
-        }
-    }
-    return {out};
-}
-
-const char* const itemIntrospection = R"xml(<interface name="org.kde.StatusNotifierItem">
-<property name="Category" type="s" access="read"/>
-<property name="Id" type="s" access="read"/>
-<property name="Title" type="s" access="read"/>
-<property name="Status" type="s" access="read"/>
-<property name="WindowId" type="i" access="read"/>
-<property name="IconName" type="s" access="read"/>
-<property name="IconPixmap" type="a(iiay)" access="read"/>
-<property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
-<property name="ItemIsMenu" type="b" access="read"/>
-<property name="Menu" type="o" access="read"/>
-<method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-<method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-<method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
-<method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
-<signal name="NewTitle"/><signal name="NewIcon"/><signal name="NewToolTip"/>
-<signal name="NewStatus"><arg name="status" type="s"/></signal>
-</interface>
-)xml";
 
 // glibc keeps the memory freed inside its heap; this hands every whole free
 // page back to the system.

@@ -6,8 +6,7 @@
 // icon of its own, so the tray is the only place.
 #pragma once
 
-#include "windows.h"
-
+#include "shell_host.h"
 #include "tray_clicks.h"
 
 #include <QImage>
@@ -34,8 +33,15 @@ enum class MinimizedPlace {
 
 class IconPresenter : public QObject {
 public:
-    IconPresenter(HWND hWnd, QWidget& widget);
+    // Presents widget's icon; host is the window's USER, asked about the
+    // window and told what the user did on the icon.
+    IconPresenter(std::unique_ptr<ShellHost> host, QWidget& widget);
     ~IconPresenter() override;
+    IconPresenter(const IconPresenter&) = delete;
+    IconPresenter& operator=(const IconPresenter&) = delete;
+
+    // The presenter of a window's icon; none for a window without one.
+    static IconPresenter* of(HWND hWnd);
 
     // Sends image as the icon, unless it is the image already shown.
     void present(const QImage& image);
@@ -69,9 +75,8 @@ private:
     void showTrays();
     void openMenu();
     void restoreOrRaise();
-    bool acceptsInput() const;
 
-    HWND handle_;
+    std::unique_ptr<ShellHost> host_;
     QWidget& widget_;
     QImage lastSent_;
     int sentCount_ = 0;

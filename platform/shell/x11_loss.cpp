@@ -11,16 +11,10 @@
 #include <cstdlib>
 #include <thread>
 
-#if PELMAR_HAVE_XCB
-#include <xcb/xcb.h>
-#endif
-#if PELMAR_HAVE_XLIB
 #include <X11/Xlib.h>
-#endif
+#include <xcb/xcb.h>
 
 namespace pelmar {
-
-#if PELMAR_HAVE_XCB
 
 namespace {
 
@@ -41,9 +35,7 @@ std::atomic<xcb_connection_t*> watched{nullptr};
 std::string displayName;
 std::thread::id mainThread;
 QtMessageHandler passedOn = nullptr;
-#if PELMAR_HAVE_XLIB
 XIOErrorHandler previousIoErrors = nullptr;
-#endif
 
 // The connection's xcb error; 0 while it works. Safe on any thread.
 int connectionError() {
@@ -75,14 +67,12 @@ void messages(QtMsgType type, const QMessageLogContext& context, const QString& 
     }
 }
 
-#if PELMAR_HAVE_XLIB
 // Xlib calls this when it finds the connection broken, and ends the process
 // if it returns; it does not.
 int xlibLost(Display* /*display*/) {
     const int error = connectionError();
     endWithTheLine(error != 0 ? error : XCB_CONN_ERROR);
 }
-#endif
 
 xcb_connection_t* qtConnection() {
     const std::optional<X11Display> display = x11Display();
@@ -106,9 +96,7 @@ X11LossReport::X11LossReport(xcb_connection_t* connection, const std::string& di
     mainThread = std::this_thread::get_id();
     watched.store(connection);
     passedOn = qInstallMessageHandler(messages);
-#if PELMAR_HAVE_XLIB
     previousIoErrors = XSetIOErrorHandler(xlibLost);
-#endif
     installed_ = true;
 }
 
@@ -116,19 +104,9 @@ X11LossReport::~X11LossReport() {
     if (!installed_) {
         return;
     }
-#if PELMAR_HAVE_XLIB
     XSetIOErrorHandler(previousIoErrors);
-#endif
     qInstallMessageHandler(passedOn);
     watched.store(nullptr);
 }
-
-#else
-
-X11LossReport::X11LossReport() = default;
-X11LossReport::X11LossReport(xcb_connection_t* /*connection*/, const std::string& /*display*/) {}
-X11LossReport::~X11LossReport() = default;
-
-#endif
 
 } // namespace pelmar

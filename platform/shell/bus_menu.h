@@ -6,6 +6,8 @@
 // costs no more than sending what was built.
 #pragma once
 
+#include "shell_host.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,15 +21,6 @@ class QDBusMessage;
 namespace pelmar {
 
 class BusObject;
-
-struct TrayMenuEntry {
-    unsigned command = 0;
-    QString text; // with '&' before the mnemonic
-    bool separator = false;
-    bool enabled = true;
-
-    bool operator==(const TrayMenuEntry&) const = default;
-};
 
 class BusMenu {
 public:

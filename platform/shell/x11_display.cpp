@@ -9,13 +9,9 @@
 #include <map>
 #include <string>
 
-#if PELMAR_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
 
 namespace pelmar {
-
-#if PELMAR_HAVE_XCB
 
 namespace {
 
@@ -78,18 +74,6 @@ std::uint32_t x11Atom(const char* name) {
     known.emplace(name, atom);
     return atom;
 }
-
-#else
-
-std::optional<X11Display> x11Display() {
-    return std::nullopt;
-}
-
-std::uint32_t x11Atom(const char* /*name*/) {
-    return 0;
-}
-
-#endif
 
 X11EventWatch::X11EventWatch(Handler handler) : handler_(std::move(handler)) {
     if (QCoreApplication::instance() != nullptr) {

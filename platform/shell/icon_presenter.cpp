@@ -3,8 +3,6 @@
 #include "icon_window.h"
 #include "notifier_item.h"
 #include "seams.h"
-#include "system_menu.h"
-#include "user_state.h"
 #include "x11_display.h"
 #include "xembed_tray.h"
 
@@ -16,28 +14,18 @@
 #include <QWidget>
 #include <QWindow>
 
-#if PELMAR_HAVE_XCB
+#include <map>
+
 #include <xcb/xcb.h>
-#endif
 
 namespace pelmar {
 
 namespace {
 
-std::vector<TrayMenuEntry> menuEntries(HWND hWnd) {
-    Window* window = findWindow(hWnd);
-    if (window == nullptr || !(window->style & WS_SYSMENU)) {
-        return {};
-    }
-    if (window->systemMenu == nullptr) {
-        window->systemMenu = std::make_unique<SystemMenu>(hWnd);
-    }
-    std::vector<TrayMenuEntry> entries;
-    for (const MenuItem& item : window->systemMenu->items(*window)) {
-        entries.push_back({item.id, QString::fromLocal8Bit(item.text.c_str()), item.separator,
-                           !item.grayed && window->enabled});
-    }
-    return entries;
+// The presenters of the windows there are, for Shell_NotifyIcon.
+std::map<HWND, IconPresenter*>& presenters() {
+    static std::map<HWND, IconPresenter*> byWindow;
+    return byWindow;
 }
 
 // A Wayland compositor neither shows a client's own window icon nor tells a
@@ -48,18 +36,17 @@ bool onWayland() {
 
 } // namespace
 
-IconPresenter::IconPresenter(HWND hWnd, QWidget& widget)
-    : handle_(hWnd), widget_(widget),
+IconPresenter::IconPresenter(std::unique_ptr<ShellHost> host, QWidget& widget)
+    : host_(std::move(host)), widget_(widget),
       trayClicks_({[this] { openMenu(); }, [this] { restoreOrRaise(); }, [this] { openMenu(); }}) {
     notifier_ = std::make_unique<NotifierItem>(
-        widget_.windowTitle(),
-        NotifierItem::Hooks{
-            [this] { activated(); },
-            [this] { trayClicks_.contextRequest(); },
-            [hWnd] { return menuEntries(hWnd); },
-            [hWnd](unsigned command) { postInputToQueue(hWnd, WM_SYSCOMMAND, command, 0); },
-            [this] { showTrays(); },
-        });
+        widget_.windowTitle(), NotifierItem::Hooks{
+                                   [this] { activated(); },
+                                   [this] { trayClicks_.contextRequest(); },
+                                   [this] { return host_->menuEntries(); },
+                                   [this](unsigned command) { host_->choose(command); },
+                                   [this] { showTrays(); },
+                               });
     lastPlace_ = minimizedPlace();
     if (x11Display()) {
         iconWindow_ = std::make_unique<IconWindow>();
@@ -70,9 +57,17 @@ IconPresenter::IconPresenter(HWND hWnd, QWidget& widget)
         });
     }
     sendTrayTip();
+    presenters()[host_->handle()] = this;
 }
 
-IconPresenter::~IconPresenter() = default;
+IconPresenter::~IconPresenter() {
+    presenters().erase(host_->handle());
+}
+
+IconPresenter* IconPresenter::of(HWND hWnd) {
+    const auto found = presenters().find(hWnd);
+    return found != presenters().end() ? found->second : nullptr;
+}
 
 // The icon window is named as soon as the native window exists, before it is
 // first mapped, so that the window manager knows it from the start.
@@ -150,7 +145,7 @@ void IconPresenter::showTrays() {
     const MinimizedPlace place = minimizedPlace();
     if (place != lastPlace_) {
         lastPlace_ = place;
-        minimizedPlaceChanged(handle_);
+        host_->minimizedPlaceChanged();
     }
 }
 
@@ -172,7 +167,6 @@ void IconPresenter::sendWindowIcon() {
 // On X11 the icon is the window's _NET_WM_ICON property, set directly: the
 // same few bytes replaced in place, with nothing cached on the way.
 bool IconPresenter::sendX11Icon() {
-#if PELMAR_HAVE_XCB
     const std::optional<X11Display> display = x11Display();
     const xcb_atom_t netWmIcon = display ? x11Atom("_NET_WM_ICON") : xcb_atom_t{XCB_ATOM_NONE};
     if (netWmIcon == XCB_ATOM_NONE) {
@@ -195,9 +189,6 @@ bool IconPresenter::sendX11Icon() {
                         iconProperty_.data());
     xcb_flush(display->connection);
     return true;
-#else
-    return false;
-#endif
 }
 
 void IconPresenter::sendTrayIcon() {
@@ -208,36 +199,21 @@ void IconPresenter::sendTrayIcon() {
     showTrays();
 }
 
-bool IconPresenter::acceptsInput() const {
-    const Window* window = findWindow(handle_);
-    return window != nullptr && window->enabled;
-}
-
 void IconPresenter::openMenu() {
-    if (acceptsInput()) {
-        openSystemMenu(handle_, QCursor::pos());
+    if (host_->enabled()) {
+        host_->openSystemMenu(QCursor::pos());
     }
 }
 
 void IconPresenter::restoreOrRaise() {
-    const Window* window = findWindow(handle_);
-    if (window == nullptr || !window->enabled) {
-        return;
-    }
-    if (window->state == ShowState::minimized) {
-        postInputToQueue(handle_, WM_SYSCOMMAND, SC_RESTORE, 0);
-    } else {
-        widget_.raise();
-        widget_.activateWindow();
-    }
+    host_->restoreOrRaise();
 }
 
 void IconPresenter::activated() {
-    const Window* window = findWindow(handle_);
-    if (window == nullptr || !window->enabled) {
+    if (!host_->enabled()) {
         return;
     }
-    if (window->state == ShowState::minimized) {
+    if (host_->state() == ShowState::minimized) {
         restoreOrRaise();
     } else {
         openMenu();

@@ -1,0 +1,21 @@
+// Window state changes (windows.cpp), called from the API and from the
+// widget when the window system changed something.
+#pragma once
+
+#include "shell_host.h"
+#include "windows.h"
+
+#include <QSize>
+
+namespace pelmar {
+
+void showWindowState(HWND hWnd, ShowState state); // from a system command
+void windowSystemChangedState(HWND hWnd, ShowState state);
+void windowSystemResized(HWND hWnd, QSize clientSize);
+void windowSystemExposed(HWND hWnd);
+// Where a minimized window can be seen changed (a tray came or went): a
+// minimized window that can no longer be seen is restored, and one restored
+// in its stead goes back to being minimized.
+void minimizedPlaceChanged(HWND hWnd);
+
+} // namespace pelmar
