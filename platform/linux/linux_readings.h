@@ -5,6 +5,7 @@
 #pragma once
 
 #include "drive_space.h"
+#include "probe_files.h"
 #include "readings.h"
 
 #include <chrono>
@@ -41,6 +42,13 @@ struct LinuxOptions {
     // local disk, on a worker thread of the drive's own otherwise; tests
     // give one that hangs.
     std::function<std::optional<SpaceAnswer>(const std::string& directory)> driveSpace = statvfsOf;
+    // How long each call of the probe file (create, write, close, delete)
+    // waits for the worker process that makes it; probe_files.h says why
+    // 350 ms.
+    std::chrono::milliseconds probeDeadline = defaultProbeDeadline;
+    // Called by that worker before each of its steps; tests give one that
+    // sleeps, as a file system slow to answer would.
+    std::function<void(ProbeStep)> probeStep;
 };
 
 std::unique_ptr<SystemReadings> makeLinuxReadings(LinuxOptions options = {});
