@@ -376,6 +376,7 @@ long ProbeFiles::write(int handle, std::span<const char> bytes) {
     if (file == open_.end()) {
         return -1;
     }
+    const auto deadline = file->second.deadline;
     std::size_t written = 0;
     while (written < bytes.size()) {
         const auto part = bytes.subspan(written, std::min(kMaxPayload, bytes.size() - written));
@@ -383,7 +384,7 @@ long ProbeFiles::write(int handle, std::span<const char> bytes) {
         request.op = ProbeOp::write;
         request.handle = handle;
         ProbeReply reply;
-        if (exchange(request, part, file->second.deadline, reply) != Outcome::answered) {
+        if (exchange(request, part, deadline, reply) != Outcome::answered) {
             letGoOfOpenFile(handle);
             break;
         }
@@ -399,21 +400,20 @@ long ProbeFiles::write(int handle, std::span<const char> bytes) {
 }
 
 int ProbeFiles::close(int handle) {
-    const auto file = open_.find(handle);
-    if (file == open_.end()) {
+    if (!open_.contains(handle)) {
         return -1;
     }
     ProbeRequest request;
     request.op = ProbeOp::close;
     request.handle = handle;
     ProbeReply reply;
-    if (exchange(request, {}, file->second.deadline, reply) != Outcome::answered) {
+    if (exchange(request, {}, open_.at(handle).deadline, reply) != Outcome::answered) {
         letGoOfOpenFile(handle);
         return -1;
     }
     // Its delete comes next, within the same deadline.
-    justClosed_ = std::move(file->second);
-    open_.erase(file);
+    auto closed = open_.extract(handle);
+    justClosed_ = std::move(closed.mapped());
     return reply.result == 0 ? 0 : -1;
 }
 
@@ -445,16 +445,33 @@ bool ProbeFiles::remove(const std::string& path) {
 // without being made.
 ProbeFiles::Outcome ProbeFiles::exchange(ProbeRequest& request, std::span<const char> payload,
                                          Clock::time_point deadline, ProbeReply& reply) {
-    if (Clock::now() >= deadline || (!socket_ && !startWorker())) {
+    if (Clock::now() >= deadline) {
         return Outcome::failed;
     }
-    while (!pending_.empty()) {
-        if (awaitReply(deadline, reply) != Wait::replied) {
+    // A worker found gone before the request is sent is replaced for a
+    // create or a delete; a file's calls fail, since the file went with it.
+    const bool needsNoFile = request.op == ProbeOp::create || request.op == ProbeOp::remove;
+    bool sent = false;
+    for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+        if (!socket_ && (!needsNoFile || !startWorker())) {
             return Outcome::failed;
         }
+        Wait drained = Wait::replied;
+        while (!pending_.empty() && (drained = awaitReply(deadline, reply)) == Wait::replied) {
+        }
+        if (drained == Wait::timedOut) {
+            return Outcome::failed;
+        }
+        if (drained == Wait::lost) {
+            continue;
+        }
+        request.sequence = nextSequence_++;
+        sent = send(request, payload);
+        if (!sent && socket_) {
+            return Outcome::failed; // a worker that stopped reading
+        }
     }
-    request.sequence = nextSequence_++;
-    if (!send(request, payload)) {
+    if (!sent) {
         return Outcome::failed;
     }
     pending_.push_back(Pending{request.sequence, {}});
