@@ -42,9 +42,9 @@ struct LinuxOptions {
     // local disk, on a worker thread of the drive's own otherwise; tests
     // give one that hangs.
     std::function<std::optional<SpaceAnswer>(const std::string& directory)> driveSpace = statvfsOf;
-    // How long each call of the probe file (create, write, close, delete)
-    // waits for the worker process that makes it; probe_files.h says why
-    // 350 ms.
+    // How long a probe of the file (its create, and the write, close and
+    // delete after it) waits for the worker process that makes its calls;
+    // probe_files.h says why 350 ms.
     std::chrono::milliseconds probeDeadline = defaultProbeDeadline;
     // Called by that worker before each of its steps; tests give one that
     // sleeps, as a file system slow to answer would.
