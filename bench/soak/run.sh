@@ -19,7 +19,8 @@
 # The first minute (half the run, when shorter than two minutes) warms up;
 # the figures cover the rest: CPU time per tick (the whole run's and the
 # median of its minutes), wakeups (context switches of all the program's
-# threads, voluntary and all) per tick, and the resident memory at the end of
+# threads, voluntary and all) per tick, each with the program's child
+# processes (its probe worker) counted in, and the resident memory at the end of
 # the warm-up, every minute after it and at the end; with the number of
 # processes on the machine and its load average, each a median of the
 # minutes.
@@ -94,30 +95,52 @@ cd "$e2e_dir/work"
 
 clock_ticks=$(getconf CLK_TCK)
 
-# One reading of instance $1:
-# "MICROSECONDS TICKS CPU_MS RUNTIME_NS VOLUNTARY SWITCHES RSS_KB"
-# (CPU_MS from utime + stime, RUNTIME_NS the scheduler's own count, the
-# switches summed over all its threads).
-reading() {
-    local pid=${pids[$1]} now stat cpu runtime=0 voluntary=0 switches=0 task rss counts
-    e2e_running "$pid" || e2e_fail "${programs[$1]} ended during the run"
-    now=$(($(date +%s%N) / 1000))
-    stat=$(cat "/proc/$pid/stat")
-    stat=${stat##*) }
-    # After the name: state is field 3, utime 14 and stime 15 of the line.
-    cpu=$(awk -v hz="$clock_ticks" '{ printf "%.0f", ($12 + $13) * 1000 / hz }' <<<"$stat")
-    for task in /proc/"$pid"/task/*; do
-        runtime=$((runtime + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
-        counts=$(awk '/^voluntary_ctxt_switches:/ { v = $2 } /^nonvoluntary_ctxt_switches:/ { n = $2 }
-                      END { print v + 0, v + n }' "$task/status")
-        voluntary=$((voluntary + ${counts% *}))
-        switches=$((switches + ${counts#* }))
-    done
-    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
-    echo "$now $(wc -l <"${tick_files[$1]}") $cpu $runtime $voluntary $switches $rss"
+# The processes of instance $1's program: itself and its children (the
+# worker that makes the probe file's calls).
+program_processes() {
+    local pid=$1
+    echo "$pid"
+    cat /proc/"$pid"/task/*/children 2>/dev/null | tr ' ' '\n' | grep . || true
 }
 
-threads() { ls "/proc/${pids[$1]}/task" | wc -l; }
+# One reading of instance $1:
+# "MICROSECONDS TICKS CPU_MS RUNTIME_NS VOLUNTARY SWITCHES RSS_KB CHILD_PSS_KB"
+# (CPU_MS from utime + stime, RUNTIME_NS the scheduler's own count, the
+# switches summed over all its threads, each summed over the program and its
+# child processes; RSS_KB the program's own, CHILD_PSS_KB its children's
+# proportional share, which counts what they share with it only in part).
+reading() {
+    local pid=${pids[$1]} now stat cpu=0 runtime=0 voluntary=0 switches=0 task rss counts
+    local process child_pss=0
+    e2e_running "$pid" || e2e_fail "${programs[$1]} ended during the run"
+    now=$(($(date +%s%N) / 1000))
+    for process in $(program_processes "$pid"); do
+        stat=$(cat "/proc/$process/stat" 2>/dev/null) || continue
+        stat=${stat##*) }
+        # After the name: state is field 3, utime 14 and stime 15 of the line.
+        cpu=$((cpu + $(awk -v hz="$clock_ticks" '{ printf "%.0f", ($12 + $13) * 1000 / hz }' <<<"$stat")))
+        for task in /proc/"$process"/task/*; do
+            runtime=$((runtime + $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)))
+            counts=$(awk '/^voluntary_ctxt_switches:/ { v = $2 } /^nonvoluntary_ctxt_switches:/ { n = $2 }
+                          END { print v + 0, v + n }' "$task/status" 2>/dev/null || echo 0 0)
+            voluntary=$((voluntary + ${counts% *}))
+            switches=$((switches + ${counts#* }))
+        done
+        if [ "$process" != "$pid" ]; then
+            child_pss=$((child_pss + $(awk '/^Pss:/ { print $2 }' "/proc/$process/smaps_rollup" 2>/dev/null || echo 0)))
+        fi
+    done
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+    echo "$now $(wc -l <"${tick_files[$1]}") $cpu $runtime $voluntary $switches $rss $child_pss"
+}
+
+threads() {
+    local process count=0
+    for process in $(program_processes "${pids[$1]}"); do
+        count=$((count + $(ls "/proc/$process/task" 2>/dev/null | wc -l)))
+    done
+    echo "$count"
+}
 processes() {
     local all=(/proc/[0-9]*)
     echo "${#all[@]}"
@@ -179,5 +202,6 @@ for i in "${!pids[@]}"; do
             (y[5] - x[5]) / n, (y[6] - x[6]) / n, th
         printf "  RSS:                %d kB after the warm-up, %d kB at the end (%+d kB)\n", x[7], y[7], y[7] - x[7]
         printf "  RSS each minute:    %s kB\n", rsses
+        printf "  child processes:    %d kB PSS at the end (the probe worker)\n", y[8]
     }' || e2e_fail "no tick was counted"
 done

@@ -2,13 +2,11 @@
 #include "linux_readings.h"
 
 #include "kept_file.h"
+#include "probe_files.h"
 #include "process_count.h"
 #include "watched_files.h"
 
-#include <cerrno>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelmar::linuxsys {
@@ -30,7 +28,8 @@ public:
           driveSpace_(options_.driveDeadline, options_.driveSpace),
           mountPointLooks_([isDirectory = options_.isDirectory](const std::string& path) {
               return std::optional<bool>(isDirectory(path));
-          }) {}
+          }),
+          probe_(ProbeOptions{options_.probeDeadline, options_.probeStep}) {}
 
     std::uint64_t monotonicMilliseconds() override {
         timespec now{};
@@ -97,53 +96,11 @@ public:
 
     void endDiskRound() override { driveSpace_.endRound(); }
 
-    int createFile(const std::string& path) override {
-        // Opened without truncating: whatever is there is looked at first.
-        // Never through a symbolic link; O_NONBLOCK so that a FIFO without a
-        // reader fails at once instead of blocking.
-        const int fd =
-            ::open(path.c_str(),
-                   O_CREAT | O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-        if (fd < 0) {
-            return -1;
-        }
-        // Only a file that is nobody else's is emptied: a regular file with
-        // no other name (a hard link would carry the writes to another file)
-        // that this user owns.
-        struct stat status {};
-        const bool ours = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                          status.st_nlink == 1 && status.st_uid == ::geteuid();
-        // A file just made is empty already; truncating it anyway would make
-        // ext4 write it out at the close (its guard for files rewritten in
-        // place), and the unlink then wait for that write.
-        if (!ours || (status.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    long writeFile(int fd, std::span<const char> bytes) override {
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const auto result = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (result < 0 && errno == EINTR) {
-                continue;
-            }
-            if (result <= 0) {
-                return written > 0 ? static_cast<long>(written) : -1;
-            }
-            written += static_cast<std::size_t>(result);
-        }
-        return static_cast<long>(written);
-    }
-
-    int closeFile(int fd) override {
-        // Linux releases the descriptor even when close reports EINTR.
-        return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
-    }
-
-    bool deleteFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+    // The probe file's calls, made by a worker process with a deadline.
+    int createFile(const std::string& path) override { return probe_.create(path); }
+    long writeFile(int fd, std::span<const char> bytes) override { return probe_.write(fd, bytes); }
+    int closeFile(int fd) override { return probe_.close(fd); }
+    bool deleteFile(const std::string& path) override { return probe_.remove(path); }
 
 private:
     struct MemoryReading {
@@ -211,6 +168,7 @@ private:
     DriveSpace driveSpace_;
     std::vector<std::string> offThread_; // the directories of a round asked off this thread
     OffThreadQuestions<bool> mountPointLooks_;
+    ProbeFiles probe_;
 };
 
 } // namespace

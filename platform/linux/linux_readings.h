@@ -5,6 +5,7 @@
 #pragma once
 
 #include "drive_space.h"
+#include "probe_files.h"
 #include "readings.h"
 
 #include <chrono>
@@ -51,6 +52,13 @@ struct LinuxOptions {
     // worker of its own otherwise, with the drive deadline; tests give one
     // that tells where it was asked.
     std::function<bool(const std::string& path)> isDirectory = linuxsys::isDirectory;
+    // How long a probe of the file (its create, and the write, close and
+    // delete after it) waits for the worker process that makes its calls;
+    // probe_files.h says why 350 ms.
+    std::chrono::milliseconds probeDeadline = defaultProbeDeadline;
+    // Called by that worker before each of its steps; tests give one that
+    // sleeps, as a file system slow to answer would.
+    std::function<void(ProbeStep)> probeStep;
 };
 
 std::unique_ptr<SystemReadings> makeLinuxReadings(LinuxOptions options = {});

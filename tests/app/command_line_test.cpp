@@ -186,21 +186,25 @@ bool waitForCreation(const fs::path& file, int guardMilliseconds) {
     }
     bool created = false;
     int waited = 0;
+    const auto deepestFolder = [&file] {
+        fs::path folder = file.parent_path();
+        while (!fs::is_directory(folder)) {
+            folder = folder.parent_path();
+        }
+        return folder;
+    };
     while (!created && waited < guardMilliseconds) {
         // Watch the deepest folder on the way that exists; when it is the
         // file's own, wait for the file, else for the next folder down.
-        fs::path watched = file.parent_path();
-        while (!fs::is_directory(watched)) {
-            watched = watched.parent_path();
-        }
+        const fs::path watched = deepestFolder();
         const int watch =
             ::inotify_add_watch(fd, watched.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
         if (watch < 0) {
             break;
         }
         const bool wantFile = watched == file.parent_path();
-        if (!wantFile && fs::is_directory(file.parent_path())) {
-            // The folder appeared between the look and the watch.
+        if (!wantFile && deepestFolder() != watched) {
+            // A folder further down appeared between the look and the watch.
             ::inotify_rm_watch(fd, watch);
             continue;
         }

@@ -1,6 +1,7 @@
 // KERNEL, DOS and the axes on this machine's own readings.
 #include "dos.h"
 #include "drive_letters.h"
+#include "folder_events.h"
 #include "linux_readings.h"
 #include "sampling.h"
 #include "settings.h"
@@ -13,15 +14,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using pelmar::testing::FolderEvents;
 using pelmar::testing::PrintTo;
 using pelmar::testing::readText;
 using pelmar::testing::TempFolder;
@@ -148,6 +153,20 @@ TEST_F(RealSystemTest, FifoIsRefusedWithoutWaitingForAReader) {
     EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
 }
 
+TEST_F(RealSystemTest, FifoWithAReaderWaitingIsNeverOpened) {
+    ASSERT_EQ(mkfifo("pelmar.tmp", 0600), 0);
+    // A reader waiting for a writer: a writer that comes and goes (opening
+    // the FIFO and closing it) would end its wait with a hang-up.
+    const int reader = ::open("pelmar.tmp", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(_lcreat("pelmar.tmp", 0), HFILE_ERROR);
+    EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0) << "a probe that cannot create its file is fast";
+    pollfd waiting{reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0)
+        << "a writer came to the FIFO (events " << waiting.revents << ")";
+    ::close(reader);
+}
+
 TEST_F(RealSystemTest, DirectoryIsNotDeletedAsAFile) {
     fs::create_directory("pelmar.tmp");
     EXPECT_FALSE(DosDeleteFile("pelmar.tmp"));
@@ -185,7 +204,8 @@ TEST_F(RealSystemTest, SixDefaultAxesArePlausible) {
 
 // What the probe finds under its name before it starts: only a regular file
 // of this user's with no other name is its to empty and write; anything else
-// makes the probe fail at once and is left exactly as it was.
+// makes the probe fail at once, is never opened, and is left exactly as it
+// was.
 struct ProbeTarget {
     const char* name;
     // Puts something at work/pelmar.tmp; outside is a folder beside work.
@@ -227,6 +247,17 @@ const ProbeTarget kProbeTargets[] = {
     {"directory",
      [](const fs::path& work, const fs::path&) { fs::create_directory(work / "pelmar.tmp"); },
      false},
+    {"symbolic_link_to_dev_null",
+     [](const fs::path& work, const fs::path&) {
+         fs::create_symlink("/dev/null", work / "pelmar.tmp");
+     },
+     false},
+    {"character_device_like_dev_null",
+     [](const fs::path& work, const fs::path&) {
+         // Root makes the device; anyone else finds no such row to run.
+         ASSERT_EQ(::mknod((work / "pelmar.tmp").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+     },
+     false},
     {"another_users_file",
      [](const fs::path& work, const fs::path&) {
          writeFile(work / "pelmar.tmp", "precious");
@@ -266,23 +297,36 @@ TEST_P(ProbeTargets, OnlyAFileOfItsOwnIsWritten) {
     if (std::string(row.name) == "another_users_file" && ::geteuid() != 0) {
         GTEST_SKIP() << "only the superuser can give a file to another user";
     }
+    if (std::string(row.name) == "character_device_like_dev_null" && ::geteuid() != 0) {
+        GTEST_SKIP() << "only the superuser can make a device";
+    }
     const fs::path outside = folder.path() / "outside";
     fs::create_directories(outside);
     row.place(workDirectory(), outside);
     const std::string workBefore = folderState(workDirectory());
     const std::string outsideBefore = folderState(outside);
+    // Only the probe's own opens: looked at before the test reads anything.
+    FolderEvents workEvents(workDirectory(), IN_OPEN);
+    FolderEvents outsideEvents(outside, IN_OPEN);
 
     const HFILE hFile = _lcreat("pelmar.tmp", 0);
     if (row.opens) {
         ASSERT_NE(hFile, HFILE_ERROR);
         EXPECT_EQ(_lwrite(hFile, "new", 3), 3u);
         EXPECT_EQ(_lclose(hFile), 0);
+        EXPECT_TRUE(outsideEvents.seen().empty()) << "opened outside its folder";
         EXPECT_EQ(readText(workDirectory() / "pelmar.tmp"), "new");
         EXPECT_TRUE(DosDeleteFile("pelmar.tmp"));
     } else {
         EXPECT_EQ(hFile, HFILE_ERROR);
         EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0)
             << "a probe that cannot create its file is fast";
+        const auto opened = workEvents.seen();
+        const auto openedOutside = outsideEvents.seen();
+        EXPECT_TRUE(opened.empty())
+            << "what the probe refused was opened: " << testing::PrintToString(opened);
+        EXPECT_TRUE(openedOutside.empty())
+            << "opened through a link: " << testing::PrintToString(openedOutside);
         EXPECT_EQ(folderState(workDirectory()), workBefore);
     }
     EXPECT_EQ(folderState(outside), outsideBefore);
