@@ -3,6 +3,7 @@
 // needs and reads back what the program did.
 #pragma once
 
+#include "disk_clusters.h"
 #include "readings.h"
 
 #include <cstdint>
@@ -15,12 +16,7 @@ namespace pelmar::fake {
 
 // A drive as DOS reports it, for scripting drives in the units the program
 // reads them in.
-struct DiskClusters {
-    std::uint16_t sectorsPerCluster = 0;
-    std::uint16_t availableClusters = 0;
-    std::uint16_t bytesPerSector = 0;
-    std::uint16_t totalClusters = 0;
-};
+using pelmar::DiskClusters;
 
 // The directory that stands for the fake's drive (3 is C:).
 std::string driveDirectoryOf(unsigned driveNumber);

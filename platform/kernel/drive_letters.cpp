@@ -103,10 +103,14 @@ private:
 };
 
 // The drives the turns ask about, and the round of questions to the
-// readings that the current turn's first drive question opened.
+// readings that the current turn's first drive question opened. Both belong
+// to the readings they were asked of: once others are installed (another
+// machine's drives) they are forgotten, and the new readings are not told
+// the end of a round they never opened.
 class DriveRound {
 public:
     void beforeQuestion(unsigned driveNumber) {
+        forgetIfReadingsChanged();
         if (!open_) {
             open_ = true;
             readings().askDiskSpaceAhead(expectedDirectories(driveNumber));
@@ -117,6 +121,7 @@ public:
     }
 
     void nextTurn() {
+        forgetIfReadingsChanged();
         if (!open_) {
             return;
         }
@@ -126,13 +131,18 @@ public:
         askedThisTurn_.clear();
     }
 
-    void forget() {
+private:
+    void forgetIfReadingsChanged() {
+        const auto installs = readingsInstallCount();
+        if (installs == readingsInstalls_) {
+            return;
+        }
+        readingsInstalls_ = installs;
         open_ = false;
         askedLastTurn_.clear();
         askedThisTurn_.clear();
     }
 
-private:
     static bool asked(const std::vector<unsigned>& drives, unsigned driveNumber) {
         return std::find(drives.begin(), drives.end(), driveNumber) != drives.end();
     }
@@ -162,6 +172,7 @@ private:
         return directories;
     }
 
+    std::uint64_t readingsInstalls_ = readingsInstallCount();
     bool open_ = false;
     std::vector<unsigned> askedLastTurn_;
     std::vector<unsigned> askedThisTurn_;
@@ -185,10 +196,6 @@ void nextTurn() {
 
 void beforeDriveQuestion(unsigned driveNumber) {
     driveRound().beforeQuestion(driveNumber);
-}
-
-void forgetDriveQuestions() {
-    driveRound().forget();
 }
 
 std::optional<unsigned> driveNumberOfKey(std::string_view key) {

@@ -5,6 +5,7 @@
 // directory, D: the second, and so on.
 #pragma once
 
+#include "disk_clusters.h"
 #include "readings.h"
 
 #include <cstdint>
@@ -38,21 +39,10 @@ void nextTurn();
 // turn.
 void beforeDriveQuestion(unsigned driveNumber);
 
-// Forgets which drives the turns asked about, for readings just installed:
-// another machine's drives.
-void forgetDriveQuestions();
-
 // The DOS drive number that a key of SYSTEM.INI's [drives] section names:
 // a letter, with or without a colon, in either case ("D", "d:"); empty for any
 // other key.
 std::optional<unsigned> driveNumberOfKey(std::string_view key);
-
-struct DiskClusters {
-    std::uint16_t sectorsPerCluster = 0;
-    std::uint16_t availableClusters = 0;
-    std::uint16_t bytesPerSector = 0;
-    std::uint16_t totalClusters = 0;
-};
 
 // A file system's size as DOS function 36h reports it: 512-byte sectors,
 // the cluster grown by powers of two until the total fits in 16 bits, and

@@ -15,45 +15,11 @@ namespace pelmar {
 
 namespace {
 
-// What KERNEL measures before any readings are installed: nothing can be
-// measured, so every reading fails the way the operation fails.
-class NoReadings final : public SystemReadings {
-public:
-    std::uint64_t monotonicMilliseconds() override { return 0; }
-    std::uint64_t availableMemoryBytes() override { return 0; }
-    std::uint64_t largestFreeBlockBytes() override { return 0; }
-    unsigned runningTasks() override { return 0; }
-    std::vector<std::string> driveDirectories() override { return {}; }
-    std::optional<DiskSpace> diskSpace(const std::string& /*directory*/) override {
-        return std::nullopt;
-    }
-    int createFile(const std::string& /*path*/) override { return -1; }
-    long writeFile(int /*fd*/, std::span<const char> /*bytes*/) override { return -1; }
-    int closeFile(int /*fd*/) override { return -1; }
-    bool deleteFile(const std::string& /*path*/) override { return false; }
-};
-
-std::unique_ptr<SystemReadings>& activeReadings() {
-    static std::unique_ptr<SystemReadings> active;
-    return active;
-}
-
 DWORD saturatedDword(std::uint64_t value) {
     return static_cast<DWORD>(std::min<std::uint64_t>(value, std::numeric_limits<DWORD>::max()));
 }
 
 } // namespace
-
-SystemReadings& readings() {
-    static NoReadings none;
-    auto& active = activeReadings();
-    return active ? *active : none;
-}
-
-void installReadings(std::unique_ptr<SystemReadings> replacement) {
-    dos::forgetDriveQuestions();
-    activeReadings() = std::move(replacement);
-}
 
 } // namespace pelmar
 

@@ -63,5 +63,9 @@ SystemReadings& readings();
 // Installs readings for the rest of the process (or until the next call);
 // null uninstalls them.
 void installReadings(std::unique_ptr<SystemReadings> replacement);
+// How many times readings were installed (or uninstalled). Whoever keeps
+// what it learnt from the readings (which drives a turn asked about) keeps
+// this count with it: another count means other readings, another machine.
+std::uint64_t readingsInstallCount();
 
 } // namespace pelmar

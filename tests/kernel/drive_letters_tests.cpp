@@ -317,6 +317,27 @@ TEST_F(DriveLetterTest, NewReadingsStartWithoutTheLastTurnsDrives) {
         << "another machine's drives";
 }
 
+TEST_F(DriveLetterTest, ReadingsInstalledInATurnAreNotToldTheEndOfTheRoundBefore) {
+    answers(driveD);
+    fake = &pelmar::fake::install();
+    pelmar::dos::nextTurn();
+    EXPECT_EQ(fake->endedRounds, 0u) << "that round was opened on the readings gone";
+    answers(driveC);
+    ASSERT_EQ(fake->roundsAskedAhead.size(), 1u);
+    EXPECT_EQ(fake->roundsAskedAhead[0].size(), pelmar::dos::driveZ - driveC + 1)
+        << "another machine's drives";
+}
+
+TEST_F(DriveLetterTest, ReadingsInstalledInATurnOpenARoundOfTheirOwn) {
+    answers(driveD);
+    fake = &pelmar::fake::install();
+    answers(driveC);
+    ASSERT_EQ(fake->roundsAskedAhead.size(), 1u) << "the new readings are asked ahead too";
+    EXPECT_EQ(fake->roundsAskedAhead[0].size(), pelmar::dos::driveZ - driveC + 1);
+    pelmar::dos::nextTurn();
+    EXPECT_EQ(fake->endedRounds, 1u);
+}
+
 // --- [drives] keys ------------------------------------------------------------
 
 struct DriveKeyRow {

@@ -17,6 +17,8 @@
 namespace {
 
 using namespace pelmar::linuxsys;
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 using pelmar::testing::TempFolder;
 
 class ProcFolderTest : public testing::Test {
@@ -27,8 +29,6 @@ protected:
         options.memoryReuse = reuse;
         return makeLinuxReadings(options);
     }
-
-    static std::uint64_t pageSize() { return static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)); }
 
     TempFolder proc;
 };
@@ -58,29 +58,49 @@ TEST_F(ProcFolderTest, WithoutReuseEveryCallReadsAgain) {
     EXPECT_EQ(readings->availableMemoryBytes(), 1000u * 1024);
 }
 
-TEST_F(ProcFolderTest, LargestBlockIsTheLargestFreeOrderInPages) {
-    proc.write("meminfo", "MemAvailable: 3000 kB\n");
-    proc.write("buddyinfo", "Node 0, zone Normal 4 0 3 0\n");
-    EXPECT_EQ(readingsWith(std::chrono::milliseconds{0})->largestFreeBlockBytes(), pageSize() * 4);
+std::uint64_t pageBytes() {
+    return static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-TEST_F(ProcFolderTest, LargestBlockWithNothingFreeIsZero) {
-    proc.write("meminfo", "MemAvailable: 3000 kB\n");
-    proc.write("buddyinfo", "Node 0, zone Normal 0 0 0 0\n");
-    EXPECT_EQ(readingsWith(std::chrono::milliseconds{0})->largestFreeBlockBytes(), 0u);
+// The largest free block, from the kernel's free lists by order
+// (/proc/buddyinfo), or from the available memory when there are none.
+struct LargestBlockRow {
+    const char* name;
+    const char* meminfo;   // nullptr: no /proc/meminfo
+    const char* buddyinfo; // nullptr: no /proc/buddyinfo
+    std::uint64_t expectedBytes;
+};
+
+class LargestBlockTest : public ProcFolderTest,
+                         public testing::WithParamInterface<LargestBlockRow> {};
+
+TEST_P(LargestBlockTest, FollowsTheProcFolder) {
+    const auto& row = GetParam();
+    if (row.meminfo != nullptr) {
+        proc.write("meminfo", row.meminfo);
+    }
+    if (row.buddyinfo != nullptr) {
+        proc.write("buddyinfo", row.buddyinfo);
+    }
+    EXPECT_EQ(readingsWith(std::chrono::milliseconds{0})->largestFreeBlockBytes(),
+              row.expectedBytes);
 }
 
-TEST_F(ProcFolderTest, LargestBlockWithoutBuddyinfoIsAvailableMemory) {
-    proc.write("meminfo", "MemAvailable: 3000 kB\n");
-    EXPECT_EQ(readingsWith(std::chrono::milliseconds{0})->largestFreeBlockBytes(), 3000u * 1024);
-}
-
-TEST_F(ProcFolderTest, LargestBlockOfAnOrderTooLargeSaturates) {
-    proc.write("buddyinfo",
-               "Node 0, zone Normal 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
-               "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n");
-    EXPECT_EQ(readingsWith(std::chrono::milliseconds{0})->largestFreeBlockBytes(), UINT64_MAX);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Buddyinfo, LargestBlockTest,
+    testing::Values(
+        LargestBlockRow{"TheLargestFreeOrderInPages", "MemAvailable: 3000 kB\n",
+                        "Node 0, zone Normal 4 0 3 0\n", pageBytes() * 4},
+        LargestBlockRow{"NothingFreeIsZero", "MemAvailable: 3000 kB\n",
+                        "Node 0, zone Normal 0 0 0 0\n", 0},
+        LargestBlockRow{"WithoutBuddyinfoIsAvailableMemory", "MemAvailable: 3000 kB\n", nullptr,
+                        3000u * 1024},
+        LargestBlockRow{
+            "AnOrderTooLargeSaturates", nullptr,
+            "Node 0, zone Normal 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+            "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n",
+            UINT64_MAX}),
+    RowName());
 
 TEST_F(ProcFolderTest, TasksAreTheNumericFolders) {
     for (const char* name : {"1", "42", "4711", "self", "net", "1a"}) {
@@ -315,9 +335,6 @@ struct ChangeRow {
     const char* name;
     Change change;
 };
-
-using pelmar::testing::PrintTo;
-using pelmar::testing::RowName;
 
 void change(const TempFolder& folder, const std::filesystem::path& relative, Change how,
             const std::string& text) {
