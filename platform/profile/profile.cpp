@@ -173,31 +173,10 @@ fs::path workOutWindowsDirectory() {
     return home / ".config" / "pelmar";
 }
 
-// The variables the Windows directory comes from, as they were when it was
-// last worked out.
-struct DirectorySource {
-    std::optional<std::string> config;
-    std::optional<std::string> home;
-
-    bool operator==(const DirectorySource&) const = default;
-};
-
 } // namespace
 
 fs::path windowsDirectory() {
-    // Asked at every sample (SYSTEM.INI's drives) as well as by every
-    // profile call: worked out again only when a variable it comes from
-    // changed.
-    static std::mutex mutex;
-    static std::optional<DirectorySource> source;
-    static fs::path directory;
-    DirectorySource now{environment("XDG_CONFIG_HOME"), environment("HOME")};
-    const std::lock_guard lock(mutex);
-    if (source != now) {
-        directory = workOutWindowsDirectory();
-        source = std::move(now);
-    }
-    return directory;
+    return workOutWindowsDirectory();
 }
 
 fs::path profilePath() {
