@@ -423,8 +423,9 @@ int ProbeFiles::create(const std::string& path) {
     }
     const auto handle = static_cast<int>(reply.result);
     const ProbeFile file{target, reply.made != 0, reply.device, reply.inode, deadline};
-    // The worker's descriptors and this process's are numbered apart: a
-    // handle still open here cannot be handed out twice.
+    // The worker numbers its descriptors, and this process its own, each on
+    // its own: a handle already open for a probe made here is not handed out
+    // again for one of the worker's.
     if (open_.contains(handle)) {
         letGo(handle, file);
         return -1;
@@ -450,6 +451,7 @@ int ProbeFiles::createHere(const std::string& target, Clock::time_point deadline
     if (created.fd < 0) {
         return -1;
     }
+    // The same number may stand for a file of the worker's still open.
     if (open_.contains(created.fd)) {
         here_->letGo(created.fd, created.made, created.device, created.inode, target.c_str());
         return -1;
