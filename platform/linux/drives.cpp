@@ -61,19 +61,22 @@ const MountEntry* mountInView(const std::vector<MountEntry>& mounts, const std::
 } // namespace
 
 bool answersWithoutWaiting(const std::vector<MountEntry>& mounts, const std::string& directory) {
-    if (!isPlainAbsolute(directory) ||
-        std::none_of(mounts.begin(), mounts.end(),
-                     [&](const MountEntry& mount) { return mount.target == directory; })) {
+    return std::any_of(mounts.begin(), mounts.end(),
+                       [&](const MountEntry& mount) { return mount.target == directory; }) &&
+           staysOnLocalFileSystems(mounts, directory);
+}
+
+bool staysOnLocalFileSystems(const std::vector<MountEntry>& mounts, const std::string& path) {
+    if (!isPlainAbsolute(path)) {
         return false;
     }
-    // The root, each folder on the way and the directory itself.
-    for (std::size_t end = 1; end <= directory.size();) {
-        const MountEntry* inView = mountInView(mounts, directory.substr(0, end));
+    // The root, each folder on the way and the path itself.
+    for (std::size_t end = 1; end <= path.size();) {
+        const MountEntry* inView = mountInView(mounts, path.substr(0, end));
         if (inView == nullptr || !isLocalKind(inView->type)) {
             return false;
         }
-        end = end == directory.size() ? end + 1
-                                      : std::min(directory.find('/', end + 1), directory.size());
+        end = end == path.size() ? end + 1 : std::min(path.find('/', end + 1), path.size());
     }
     return true;
 }

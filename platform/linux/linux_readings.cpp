@@ -29,7 +29,9 @@ public:
           mountPointLooks_([isDirectory = options_.isDirectory](const std::string& path) {
               return std::optional<bool>(isDirectory(path));
           }),
-          probe_(ProbeOptions{options_.probeDeadline, options_.probeStep}) {}
+          probe_(ProbeOptions{
+              options_.probeDeadline, options_.probeStep,
+              [this](const std::string& folder) { return probeAnswersHere(folder); }}) {}
 
     std::uint64_t monotonicMilliseconds() override {
         timespec now{};
@@ -96,7 +98,9 @@ public:
 
     void endDiskRound() override { driveSpace_.endRound(); }
 
-    // The probe file's calls, made by a worker process with a deadline.
+    // The probe file's calls: made here in a working folder on local disks
+    // all the way, as a local drive's statvfs is; otherwise by a worker
+    // process, with a deadline.
     int createFile(const std::string& path) override { return probe_.create(path); }
     long writeFile(int fd, std::span<const char> bytes) override { return probe_.write(fd, bytes); }
     int closeFile(int fd) override { return probe_.close(fd); }
@@ -153,6 +157,13 @@ private:
                                          : mountPointLooks_.answer(paths[i], until).value_or(true);
         }
         return directories;
+    }
+
+    // Whether the probe's calls in folder are made on this thread: the same
+    // rule as a drive's statvfs, worked out from the mount table's text.
+    bool probeAnswersHere(const std::string& folder) {
+        defaultDirectories(); // the mount table as it is now
+        return staysOnLocalFileSystems(mounts_, folder);
     }
 
     LinuxOptions options_;

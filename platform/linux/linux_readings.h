@@ -57,7 +57,9 @@ struct LinuxOptions {
     // probe_files.h says why 350 ms.
     std::chrono::milliseconds probeDeadline = defaultProbeDeadline;
     // Called by that worker before each of its steps; tests give one that
-    // sleeps, as a file system slow to answer would.
+    // sleeps, as a file system slow to answer would. A probe in a working
+    // folder on local disks all the way (staysOnLocalFileSystems) is made on
+    // the calling thread and takes no step.
     std::function<void(ProbeStep)> probeStep;
 };
 
@@ -109,6 +111,12 @@ std::vector<MountEntry> parseMounts(std::string_view mounts);
 // network or FUSE file system anywhere on the way, or a directory the table
 // does not name, could keep statvfs waiting for as long as its server takes.
 bool answersWithoutWaiting(const std::vector<MountEntry>& mounts, const std::string& directory);
+
+// Whether the file system in view at path, and at each folder on the way to
+// it, is of such a kind, as the table tells; path is absolute, spelt as the
+// kernel spells it (the table's mount points, getcwd), since a link on the
+// way could lead anywhere. The path itself is never looked at.
+bool staysOnLocalFileSystems(const std::vector<MountEntry>& mounts, const std::string& path);
 
 // Whether a mount is a file system on a block device, as the mount table
 // tells without looking at the mount: its source names a device file, and

@@ -55,7 +55,6 @@ namespace {
 constexpr std::size_t kMaxPayload = 65536;
 // The worker's buffer: a request, its payload and a null after a path.
 constexpr std::size_t kBufferSize = sizeof(ProbeRequest) + kMaxPayload + 1;
-constexpr int kMaxOpenFiles = 16;
 // The worker's descriptor for its end of the socket.
 constexpr int kWorkerSocket = 3;
 // The handle of a discard that stands for the file the create just before
@@ -66,88 +65,39 @@ constexpr int kNoDescriptor = -2;
 // to end, so that it is reaped rather than left a zombie.
 constexpr int kEndWaitMs = 100;
 
-// ---- The worker ----------------------------------------------------------
+// ---- The file calls ------------------------------------------------------
 //
-// Forked from a process that may have had other threads, which may have
-// held locks (the allocator's among them) at that moment: from here on only
-// system calls, and no allocation.
+// The probe's file calls themselves, the same wherever they are made: in the
+// worker, or on the calling thread for a working folder on a local disk. Made
+// of system calls only, with no allocation: the worker is forked from a
+// process that may have had other threads, which may have held locks (the
+// allocator's among them) at that moment.
 
-class Worker {
+} // namespace
+
+class ProbeFileCalls {
 public:
-    using Hook = std::function<void(ProbeStep)>;
+    // A file the create opened: its descriptor (-1 when the create failed),
+    // whether the create made it, and which file it is.
+    struct Created {
+        int fd = -1;
+        bool made = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
 
-    Worker(char* buffer, const Hook& beforeStep) : buffer_(buffer), beforeStep_(beforeStep) {
-        std::fill(std::begin(open_), std::end(open_), -1);
-    }
-
-    [[noreturn]] void serve() {
-        for (;;) {
-            const ssize_t got = ::recv(kWorkerSocket, buffer_, kBufferSize - 1, 0);
-            if (got < 0 && errno == EINTR) {
-                continue;
+    ProbeFileCalls() { std::fill(std::begin(open_), std::end(open_), -1); }
+    ProbeFileCalls(const ProbeFileCalls&) = delete;
+    ProbeFileCalls& operator=(const ProbeFileCalls&) = delete;
+    ~ProbeFileCalls() {
+        for (const int fd : open_) {
+            if (fd >= 0) {
+                closeFile(fd);
             }
-            // The end of the socket: the readings are gone, or their process.
-            if (got <= 0 || static_cast<std::size_t>(got) < sizeof(ProbeRequest)) {
-                ::_exit(0);
-            }
-            ProbeRequest request;
-            std::memcpy(&request, buffer_, sizeof request);
-            char* payload = buffer_ + sizeof request;
-            const auto length = static_cast<std::size_t>(got) - sizeof request;
-            payload[length] = '\0';
-            ProbeReply reply;
-            reply.sequence = request.sequence;
-            answer(request, payload, length, reply);
-            // A parent that is gone reads nothing; what it asked before it
-            // went (a discard) is still done, then the end is read.
-            [[maybe_unused]] const ssize_t sent =
-                ::send(kWorkerSocket, &reply, sizeof reply, MSG_NOSIGNAL);
         }
     }
 
-private:
-    void answer(const ProbeRequest& request, const char* payload, std::size_t length,
-                ProbeReply& reply) {
-        switch (request.op) {
-        case ProbeOp::create:
-            step(ProbeStep::create);
-            create(payload, reply);
-            break;
-        case ProbeOp::write:
-            step(ProbeStep::write);
-            reply.result = owns(request.handle) ? writeAll(request.handle, payload, length) : -1;
-            break;
-        case ProbeOp::close:
-            step(ProbeStep::close);
-            reply.result = forget(request.handle) ? closeFile(request.handle) : -1;
-            break;
-        case ProbeOp::remove:
-            step(ProbeStep::remove);
-            reply.result = ::unlink(payload) == 0 ? 0 : -1;
-            break;
-        case ProbeOp::discard:
-            if (request.handle == kLastCreate) {
-                letGo(lastCreate_.fd, lastCreate_.made, lastCreate_.device, lastCreate_.inode,
-                      lastCreate_.path);
-                lastCreate_.fd = -1;
-                lastCreate_.made = false;
-            } else {
-                letGo(request.handle, request.made != 0, request.device, request.inode, payload);
-            }
-            reply.result = 0;
-            break;
-        }
-    }
-
-    void step(ProbeStep which) const {
-        if (beforeStep_) {
-            beforeStep_(which);
-        }
-    }
-
-    void create(const char* path, ProbeReply& reply) {
-        lastCreate_.fd = -1;
-        lastCreate_.made = false;
+    Created create(const char* path) {
         // Only a file that is nobody else's is emptied: a regular file with
         // no other name (a hard link would carry the writes to another file)
         // that this user owns.
@@ -164,22 +114,22 @@ private:
             if (file.made) {
                 ::unlink(path);
             }
-            return;
+            return {};
         }
-        const int fd = file.fd.release();
-        reply.result = fd;
-        reply.made = file.made ? 1 : 0;
-        reply.device = file.status.st_dev;
-        reply.inode = file.status.st_ino;
-        lastCreate_.fd = fd;
-        lastCreate_.made = file.made;
-        lastCreate_.device = file.status.st_dev;
-        lastCreate_.inode = file.status.st_ino;
-        std::strncpy(lastCreate_.path, path, sizeof lastCreate_.path - 1);
+        return {file.fd.release(), file.made, file.status.st_dev, file.status.st_ino};
     }
 
+    // The bytes written, or -1; only to a file this create opened.
+    long write(int fd, const char* bytes, std::size_t size) {
+        return owns(fd) ? writeAll(fd, bytes, size) : -1;
+    }
+
+    int close(int fd) { return forget(fd) ? closeFile(fd) : -1; }
+
+    static int remove(const char* path) { return ::unlink(path) == 0 ? 0 : -1; }
+
     // A file whose caller gave up: closed if it is still open, and removed
-    // if the worker made it and its name still stands for it, never another
+    // if the create made it and its name still stands for it, never another
     // file put there since.
     void letGo(int fd, bool made, std::uint64_t device, std::uint64_t inode, const char* path) {
         if (forget(fd)) {
@@ -191,6 +141,9 @@ private:
             ::unlink(path);
         }
     }
+
+private:
+    static constexpr int kMaxOpenFiles = 16;
 
     static long writeAll(int fd, const char* bytes, std::size_t size) {
         std::size_t written = 0;
@@ -233,6 +186,104 @@ private:
         return slot != nullptr;
     }
 
+    int open_[kMaxOpenFiles];
+};
+
+namespace {
+
+// ---- The worker ----------------------------------------------------------
+//
+// Forked from a process that may have had other threads: from here on only
+// system calls, and no allocation.
+
+class Worker {
+public:
+    using Hook = std::function<void(ProbeStep)>;
+
+    Worker(char* buffer, const Hook& beforeStep) : buffer_(buffer), beforeStep_(beforeStep) {}
+
+    [[noreturn]] void serve() {
+        for (;;) {
+            const ssize_t got = ::recv(kWorkerSocket, buffer_, kBufferSize - 1, 0);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            // The end of the socket: the readings are gone, or their process.
+            if (got <= 0 || static_cast<std::size_t>(got) < sizeof(ProbeRequest)) {
+                ::_exit(0);
+            }
+            ProbeRequest request;
+            std::memcpy(&request, buffer_, sizeof request);
+            char* payload = buffer_ + sizeof request;
+            const auto length = static_cast<std::size_t>(got) - sizeof request;
+            payload[length] = '\0';
+            ProbeReply reply;
+            reply.sequence = request.sequence;
+            answer(request, payload, length, reply);
+            // A parent that is gone reads nothing; what it asked before it
+            // went (a discard) is still done, then the end is read.
+            [[maybe_unused]] const ssize_t sent =
+                ::send(kWorkerSocket, &reply, sizeof reply, MSG_NOSIGNAL);
+        }
+    }
+
+private:
+    void answer(const ProbeRequest& request, const char* payload, std::size_t length,
+                ProbeReply& reply) {
+        switch (request.op) {
+        case ProbeOp::create:
+            step(ProbeStep::create);
+            create(payload, reply);
+            break;
+        case ProbeOp::write:
+            step(ProbeStep::write);
+            reply.result = files_.write(request.handle, payload, length);
+            break;
+        case ProbeOp::close:
+            step(ProbeStep::close);
+            reply.result = files_.close(request.handle);
+            break;
+        case ProbeOp::remove:
+            step(ProbeStep::remove);
+            reply.result = ProbeFileCalls::remove(payload);
+            break;
+        case ProbeOp::discard:
+            if (request.handle == kLastCreate) {
+                files_.letGo(lastCreate_.fd, lastCreate_.made, lastCreate_.device,
+                             lastCreate_.inode, lastCreate_.path);
+                lastCreate_.fd = -1;
+                lastCreate_.made = false;
+            } else {
+                files_.letGo(request.handle, request.made != 0, request.device, request.inode,
+                             payload);
+            }
+            reply.result = 0;
+            break;
+        }
+    }
+
+    void step(ProbeStep which) const {
+        if (beforeStep_) {
+            beforeStep_(which);
+        }
+    }
+
+    void create(const char* path, ProbeReply& reply) {
+        const ProbeFileCalls::Created file = files_.create(path);
+        lastCreate_.fd = file.fd;
+        lastCreate_.made = file.made;
+        if (file.fd < 0) {
+            return;
+        }
+        reply.result = file.fd;
+        reply.made = file.made ? 1 : 0;
+        reply.device = file.device;
+        reply.inode = file.inode;
+        lastCreate_.device = file.device;
+        lastCreate_.inode = file.inode;
+        std::strncpy(lastCreate_.path, path, sizeof lastCreate_.path - 1);
+    }
+
     struct LastCreate {
         int fd = -1;
         bool made = false;
@@ -243,7 +294,7 @@ private:
 
     char* buffer_;
     const Hook& beforeStep_;
-    int open_[kMaxOpenFiles];
+    ProbeFileCalls files_;
     LastCreate lastCreate_;
 };
 
@@ -317,7 +368,8 @@ int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 // ---- The readings' side --------------------------------------------------
 
 ProbeFiles::ProbeFiles(ProbeOptions options)
-    : options_(std::move(options)), workerBuffer_(std::make_unique<char[]>(kBufferSize)) {
+    : options_(std::move(options)), here_(std::make_unique<ProbeFileCalls>()),
+      workerBuffer_(std::make_unique<char[]>(kBufferSize)) {
     // Started at once: the program makes its readings first thing, while it
     // is one thread with little memory, so that the fork copies little and
     // the worker holds on to little of its parent's memory. A worker that
@@ -351,6 +403,9 @@ int ProbeFiles::create(const std::string& path) {
     if (target.size() >= PATH_MAX) {
         return -1;
     }
+    if (answersHere(path, target)) {
+        return createHere(target, deadline);
+    }
     ProbeRequest request;
     request.op = ProbeOp::create;
     ProbeReply reply;
@@ -367,14 +422,52 @@ int ProbeFiles::create(const std::string& path) {
         return -1;
     }
     const auto handle = static_cast<int>(reply.result);
-    open_[handle] = ProbeFile{target, reply.made != 0, reply.device, reply.inode, deadline};
+    const ProbeFile file{target, reply.made != 0, reply.device, reply.inode, deadline};
+    // The worker numbers its descriptors, and this process its own, each on
+    // its own: a handle already open for a probe made here is not handed out
+    // again for one of the worker's.
+    if (open_.contains(handle)) {
+        letGo(handle, file);
+        return -1;
+    }
+    open_[handle] = file;
     return handle;
+}
+
+// Whether the probe's file at target (path made absolute) is made here: a
+// name in the working folder, whose path as getcwd gives it has no links, so
+// that the file systems on the way are the ones the mount table names on it.
+// A name with folders of its own could lead anywhere through a link.
+bool ProbeFiles::answersHere(const std::string& path, const std::string& target) const {
+    if (!options_.answersHere || path.find('/') != std::string::npos || !target.starts_with('/')) {
+        return false;
+    }
+    const std::size_t slash = target.rfind('/');
+    return options_.answersHere(slash == 0 ? std::string("/") : target.substr(0, slash));
+}
+
+int ProbeFiles::createHere(const std::string& target, Clock::time_point deadline) {
+    const ProbeFileCalls::Created created = here_->create(target.c_str());
+    if (created.fd < 0) {
+        return -1;
+    }
+    // The same number may stand for a file of the worker's still open.
+    if (open_.contains(created.fd)) {
+        here_->letGo(created.fd, created.made, created.device, created.inode, target.c_str());
+        return -1;
+    }
+    open_[created.fd] =
+        ProbeFile{target, created.made, created.device, created.inode, deadline, true};
+    return created.fd;
 }
 
 long ProbeFiles::write(int handle, std::span<const char> bytes) {
     const auto file = open_.find(handle);
     if (file == open_.end()) {
         return -1;
+    }
+    if (file->second.here) {
+        return here_->write(handle, bytes.data(), bytes.size());
     }
     const auto deadline = file->second.deadline;
     std::size_t written = 0;
@@ -400,8 +493,14 @@ long ProbeFiles::write(int handle, std::span<const char> bytes) {
 }
 
 int ProbeFiles::close(int handle) {
-    if (!open_.contains(handle)) {
+    const auto file = open_.find(handle);
+    if (file == open_.end()) {
         return -1;
+    }
+    if (file->second.here) {
+        const int result = here_->close(handle);
+        justClosed_ = std::move(open_.extract(file).mapped());
+        return result;
     }
     ProbeRequest request;
     request.op = ProbeOp::close;
@@ -419,8 +518,17 @@ int ProbeFiles::close(int handle) {
 
 bool ProbeFiles::remove(const std::string& path) {
     const std::string target = fromWorkingDirectory(path);
+    if (target.size() >= PATH_MAX) {
+        return false;
+    }
+    // The file of a probe made here is deleted here, whatever the worker is
+    // still letting go of.
+    if (justClosed_ && justClosed_->here && justClosed_->path == target) {
+        justClosed_.reset();
+        return ProbeFileCalls::remove(target.c_str()) == 0;
+    }
     // A probe given up is over: the worker lets go of its file itself.
-    if (target.size() >= PATH_MAX || lostPaths_.contains(target)) {
+    if (lostPaths_.contains(target)) {
         return false;
     }
     auto deadline = Clock::now() + options_.deadline;
@@ -432,6 +540,8 @@ bool ProbeFiles::remove(const std::string& path) {
             return false;
         }
         deadline = closed.deadline;
+    } else if (answersHere(path, target)) {
+        return ProbeFileCalls::remove(target.c_str()) == 0;
     }
     ProbeRequest request;
     request.op = ProbeOp::remove;
@@ -610,13 +720,16 @@ bool ProbeFiles::startWorker() {
 }
 
 // The worker ended or broke the exchange: whatever it held is gone with it.
-// Calls on its files fail; the next create starts another worker.
+// Calls on its files fail; the next create starts another worker. The files
+// made here are not its and stay.
 void ProbeFiles::workerLost() {
     socket_.reset();
     pidFd_.reset();
     pending_.clear();
-    open_.clear();
-    justClosed_.reset();
+    std::erase_if(open_, [](const auto& entry) { return !entry.second.here; });
+    if (justClosed_ && !justClosed_->here) {
+        justClosed_.reset();
+    }
     lostPaths_.clear();
     if (pid_ > 0) {
         // It may still be running after a reply out of order; it is ours, and

@@ -10,9 +10,17 @@
 // at once, and ends itself once its call returns and it finds its parent
 // gone.
 //
-// There is one worker at most, started with the readings and used for every
-// call. It works through the calls one at a time, in the order asked. Not
-// thread-safe: the message thread is the one caller.
+// There is one worker at most, started with the readings. It works through
+// the calls one at a time, in the order asked. Not thread-safe: the message
+// thread is the one caller.
+//
+// A probe in a working folder that cannot hang that way (a local disk's or
+// memory's file system there and at every folder on the way, as the caller's
+// rule tells) is made on the calling thread instead, with the same file
+// calls: a round trip to the worker costs both processes a wake-up for each
+// of the probe's four calls, every tick. Where a probe goes is decided at its
+// create; its write, close and delete go the same way. The worker then waits
+// idle.
 #pragma once
 
 #include "unique_fd.h"
@@ -66,7 +74,16 @@ struct ProbeOptions {
     // a file system slow to answer would. It runs in a forked process, so
     // it may make system calls but must not allocate or take locks.
     std::function<void(ProbeStep)> beforeStep;
+    // Whether the calls on a file in folder (an absolute path as the kernel
+    // spells it, without links) are made on the calling thread, with no
+    // deadline; it must not look at the folder itself, only at what is known
+    // of its file systems. Empty: every call goes to the worker.
+    std::function<bool(const std::string& folder)> answersHere;
 };
+
+// The probe's file calls themselves, made by the worker or on the calling
+// thread (probe_files.cpp).
+class ProbeFileCalls;
 
 class ProbeFiles {
 public:
@@ -102,12 +119,15 @@ private:
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         Clock::time_point deadline;
+        bool here = false; // made on the calling thread, not by the worker
     };
     struct Pending {
         std::uint32_t sequence = 0;
         std::string lostPath; // a discard's: the name whose delete fails meanwhile
     };
 
+    bool answersHere(const std::string& path, const std::string& target) const;
+    int createHere(const std::string& target, Clock::time_point deadline);
     bool startWorker();
     void workerLost();
     void reapEnded();
@@ -121,6 +141,7 @@ private:
     void letGoOfLateCreate();
 
     ProbeOptions options_;
+    std::unique_ptr<ProbeFileCalls> here_; // the calls made on the calling thread
     std::unique_ptr<char[]> workerBuffer_; // the worker's, made before it is forked
     UniqueFd socket_;
     UniqueFd pidFd_;

@@ -1,7 +1,9 @@
 // The probe file's calls, made by a worker process and waited for up to the
 // probe's deadline: a step that hangs reads as one step slow, every tick,
 // the worker undoes what it did late, and it is one process, reused, that
-// holds nothing of its parent's.
+// holds nothing of its parent's. A working folder on local disks all the way
+// is probed on the calling thread instead.
+#include "dos.h"
 #include "folder_events.h"
 #include "linux_readings.h"
 #include "probe_files.h"
@@ -97,28 +99,58 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds patience) {
     return true;
 }
 
+// Writes the letter of each step (c, w, l for the close, r) to the end of
+// the file at log, as the worker takes it. Runs in the worker: system calls
+// only.
+std::function<void(ProbeStep)> logSteps(const std::string& log) {
+    return [log](ProbeStep step) {
+        static constexpr char letters[] = {'c', 'w', 'l', 'r'};
+        const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            [[maybe_unused]] const ssize_t written =
+                ::write(fd, &letters[static_cast<int>(step)], 1);
+            ::close(fd);
+        }
+    };
+}
+
 // The program's probe in a working folder of the test's own, on the real
-// readings with a worker whose step the test may make sleep.
+// readings with a worker whose step the test may make sleep, and a mount
+// table of the test's (in a /proc folder of its own) that tells where the
+// working folder is.
 class ProbeOnTheMachine : public testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(work());
         savedDirectory_ = fs::current_path();
         fs::current_path(work());
+        // As getcwd spells it, which is what the probe goes by.
+        workPath_ = fs::current_path().string();
     }
     void TearDown() override {
         pelmar::installReadings(nullptr);
         fs::current_path(savedDirectory_);
     }
+    // The worker with its step: a working folder on FUSE, so that every
+    // probe goes to it.
     void installWith(std::function<void(ProbeStep)> beforeStep) {
+        installWith("/dev/sda1 / ext4 rw 0 0\nsshfs " + workPath_ + " fuse.sshfs rw 0 0\n",
+                    std::move(beforeStep));
+    }
+    void installWith(const std::string& mounts, std::function<void(ProbeStep)> beforeStep) {
+        writeMounts(mounts);
         pelmar::linuxsys::LinuxOptions options;
+        options.procRoot = proc_.path();
         options.probeStep = std::move(beforeStep);
         pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings(std::move(options)));
     }
+    void writeMounts(const std::string& mounts) { proc_.write("self/mounts", mounts); }
     fs::path work() const { return folder_.path() / "work"; }
 
     TempFolder folder_;
+    TempFolder proc_;
     fs::path savedDirectory_;
+    std::string workPath_;
 };
 
 struct HungStepRow {
@@ -170,8 +202,8 @@ protected:
 };
 
 TEST_F(ProbeWorker, FileThatTookTheNameOfALostProbeIsKept) {
-    ProbeFiles files(ProbeOptions{pelmar::linuxsys::defaultProbeDeadline,
-                                  sleepBeforeFirst(ProbeStep::write, 800ms)});
+    ProbeFiles files(ProbeOptions{
+        pelmar::linuxsys::defaultProbeDeadline, sleepBeforeFirst(ProbeStep::write, 800ms), {}});
     const int handle = files.create(path("pelmar.tmp"));
     ASSERT_GE(handle, 0);
     EXPECT_EQ(files.write(handle, std::span<const char>("abc", 3)), -1) << "given up";
@@ -194,8 +226,8 @@ TEST_F(ProbeWorker, FileThatTookTheNameOfALostProbeIsKept) {
 
 TEST_F(ProbeWorker, OneWorkerServesEveryProbeAndNoneIsAddedWhileItHangs) {
     const auto before = probeWorkers();
-    ProbeFiles files(ProbeOptions{pelmar::linuxsys::defaultProbeDeadline,
-                                  sleepBeforeFirst(ProbeStep::create, 1500ms)});
+    ProbeFiles files(ProbeOptions{
+        pelmar::linuxsys::defaultProbeDeadline, sleepBeforeFirst(ProbeStep::create, 1500ms), {}});
     const pid_t worker = files.workerPid();
     ASSERT_GT(worker, 0);
     for (int i = 0; i < 3; ++i) {
@@ -267,7 +299,7 @@ TEST_F(ProbeWorker, LostWorkerIsReplacedAndReaped) {
 TEST_F(ProbeWorker, GoesAtOnceWhileItsWorkerHangsWhichThenEndsAndLeavesNothing) {
     pid_t worker = 0;
     auto files = std::make_unique<ProbeFiles>(ProbeOptions{
-        pelmar::linuxsys::defaultProbeDeadline, sleepBeforeFirst(ProbeStep::create, 1500ms)});
+        pelmar::linuxsys::defaultProbeDeadline, sleepBeforeFirst(ProbeStep::create, 1500ms), {}});
     worker = files->workerPid();
     EXPECT_EQ(files->create(path("pelmar.tmp")), -1);
 
@@ -282,6 +314,113 @@ TEST_F(ProbeWorker, GoesAtOnceWhileItsWorkerHangsWhichThenEndsAndLeavesNothing) 
     EXPECT_EQ(::waitpid(worker, &status, 0), worker);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(fs::is_empty(folder_.path()));
+}
+
+// Where the probe's calls are made, by what the mount table tells of the
+// working folder: on the calling thread for local disks all the way, by the
+// worker for anything that could keep a call waiting.
+struct ProbeWhereRow {
+    const char* name;
+    // The mount table; {work} stands for the working folder, {parent} for
+    // the folder it is in.
+    const char* mounts;
+    bool onTheCallingThread;
+};
+
+class ProbeWhere : public ProbeOnTheMachine, public testing::WithParamInterface<ProbeWhereRow> {
+protected:
+    std::string mountsOf(std::string text) const {
+        const std::string parent = fs::path(workPath_).parent_path().string();
+        for (const auto& [mark, path] : {std::pair{"{work}", workPath_}, {"{parent}", parent}}) {
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+                text.replace(at, std::string_view(mark).size(), path);
+            }
+        }
+        return text;
+    }
+    std::string workerSteps() const { return readText(logs_.path() / "steps"); }
+
+    TempFolder logs_;
+};
+
+TEST_P(ProbeWhere, OnTheCallingThreadOnlyOnLocalDisksAllTheWay) {
+    installWith(mountsOf(GetParam().mounts), logSteps((logs_.path() / "steps").string()));
+    FolderEvents events(work(), IN_CREATE | IN_DELETE);
+
+    EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0);
+    EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0);
+
+    EXPECT_EQ(workerSteps(), GetParam().onTheCallingThread ? "" : "cwlrcwlr");
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_EQ(events.seen(), (std::vector<std::string>{"CREATE pelmar.tmp", "DELETE pelmar.tmp",
+                                                       "CREATE pelmar.tmp", "DELETE pelmar.tmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkingFolders, ProbeWhere,
+    testing::Values(ProbeWhereRow{"Ext4Root", "/dev/sda1 / ext4 rw 0 0\n", true},
+                    ProbeWhereRow{"TmpfsAtTheFolder",
+                                  "/dev/sda1 / ext4 rw 0 0\ntmpfs {work} tmpfs rw 0 0\n", true},
+                    ProbeWhereRow{"TmpfsOnTheWay",
+                                  "/dev/sda1 / ext4 rw 0 0\ntmpfs {parent} tmpfs rw 0 0\n", true},
+                    ProbeWhereRow{"FuseAtTheFolder",
+                                  "/dev/sda1 / ext4 rw 0 0\nsshfs {work} fuse.sshfs rw 0 0\n",
+                                  false},
+                    ProbeWhereRow{"NfsOnTheWay",
+                                  "/dev/sda1 / ext4 rw 0 0\nsrv:/e {parent} nfs4 rw 0 0\n", false},
+                    ProbeWhereRow{"LocalDiskUnderFuse",
+                                  "/dev/sda1 / ext4 rw 0 0\nsshfs {parent} fuse.sshfs rw 0 0\n"
+                                  "/dev/sdb1 {work} ext4 rw 0 0\n",
+                                  false},
+                    ProbeWhereRow{"FuseblkAtTheFolder",
+                                  "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 {work} fuseblk rw 0 0\n",
+                                  false},
+                    ProbeWhereRow{"FuseMountedOverTmpfs",
+                                  "/dev/sda1 / ext4 rw 0 0\ntmpfs {work} tmpfs rw 0 0\n"
+                                  "sshfs {work} fuse.sshfs rw 0 0\n",
+                                  false},
+                    ProbeWhereRow{"UnknownKind", "overlay / overlay rw 0 0\n", false},
+                    ProbeWhereRow{"EmptyMountTable", "", false}),
+    pelmar::testing::RowName());
+
+// A probe's calls go where its create went, whatever the mount table says
+// meanwhile: a handle of one side means nothing to the other.
+TEST_F(ProbeWhere, LaterCallsGoWhereTheCreateWent) {
+    const std::string local = "/dev/sda1 / ext4 rw 0 0\n";
+    const std::string fuse = local + "sshfs " + workPath_ + " fuse.sshfs rw 0 0\n";
+    installWith(local, logSteps((logs_.path() / "steps").string()));
+
+    HFILE file = _lcreat("pelmar.tmp", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    writeMounts(fuse);
+    EXPECT_EQ(_lwrite(file, "abc", 3), 3u);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_TRUE(DosDeleteFile("pelmar.tmp"));
+    EXPECT_EQ(workerSteps(), "");
+
+    file = _lcreat("pelmar.tmp", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    writeMounts(local);
+    EXPECT_EQ(_lwrite(file, "abc", 3), 3u);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_TRUE(DosDeleteFile("pelmar.tmp"));
+    EXPECT_EQ(workerSteps(), "cwlr");
+    EXPECT_TRUE(fs::is_empty(work()));
+}
+
+// A name with folders of its own could lead through a link to anywhere: the
+// mount table cannot tell where it ends, and the worker makes its calls.
+TEST_F(ProbeWhere, NameWithFoldersGoesToTheWorker) {
+    fs::create_directories(work() / "sub");
+    installWith("/dev/sda1 / ext4 rw 0 0\n", logSteps((logs_.path() / "steps").string()));
+
+    const HFILE file = _lcreat("sub/pelmar.tmp", 0);
+    ASSERT_NE(file, HFILE_ERROR);
+    EXPECT_EQ(_lwrite(file, "abc", 3), 3u);
+    EXPECT_EQ(_lclose(file), 0);
+    EXPECT_TRUE(DosDeleteFile("sub/pelmar.tmp"));
+    EXPECT_EQ(workerSteps(), "cwlr");
+    EXPECT_TRUE(fs::is_empty(work() / "sub"));
 }
 
 } // namespace
