@@ -10,6 +10,7 @@
 #include "surface.h"
 #include "system_menu.h"
 #include "user_state.h"
+#include "waiting.h"
 #include "window_state.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,6 @@
 #include <QWindow>
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace pelmar {
@@ -61,24 +61,12 @@ bool waitForWork(std::optional<std::uint64_t> deadline) {
     if (deadline && readings().skipIdleTimeTo(*deadline)) {
         return true; // only a timer was left, and the clock moved on to it
     }
-    const std::uint64_t start = now();
-    const auto wait = deadline
-                          ? std::chrono::milliseconds(*deadline > start ? *deadline - start : 0)
-                          : std::chrono::milliseconds::max();
-    if (QCoreApplication::instance() == nullptr) {
-        if (!deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(wait);
-        return true;
-    }
-    QTimer& timer = wakeTimer();
+    std::optional<std::chrono::milliseconds> wait;
     if (deadline) {
-        timer.start(wait);
+        const std::uint64_t start = now();
+        wait = std::chrono::milliseconds(*deadline > start ? *deadline - start : 0);
     }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    timer.stop();
-    return true;
+    return waitForEvents(wait, QEventLoop::AllEvents, wakeTimer());
 }
 
 std::optional<MSG> paintMessage(const MessageFilter& filter) {
