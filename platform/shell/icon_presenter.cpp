@@ -1,13 +1,12 @@
 #include "icon_presenter.h"
 
+#include "desktop.h"
 #include "icon_window.h"
 #include "notifier_item.h"
-#include "seams.h"
 #include "x11_display.h"
 #include "xembed_tray.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -26,12 +25,6 @@ namespace {
 std::map<HWND, IconPresenter*>& presenters() {
     static std::map<HWND, IconPresenter*> byWindow;
     return byWindow;
-}
-
-// A Wayland compositor neither shows a client's own window icon nor tells a
-// client that its window was minimized, and no client can undo that.
-bool onWayland() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 } // namespace
@@ -98,15 +91,11 @@ void IconPresenter::setTrayVisible(bool visible) {
 }
 
 MinimizedPlace IconPresenter::minimizedPlace() const {
-    const Seams* seams = installedSeams();
-    const std::optional<bool> pretended = seams != nullptr ? seams->pretendWayland() : std::nullopt;
-    if (!onWayland() && !pretended) {
+    const Desktop& here = desktop();
+    if (here.showsWindowIcons()) {
         return MinimizedPlace::windowIcon;
     }
-    // While the watcher has not answered yet, the tray is taken to be there.
-    const bool hasTray =
-        pretended ? *pretended
-                  : notifier_ != nullptr && (notifier_->inTray() || notifier_->deciding());
+    const bool hasTray = notifier_ != nullptr && here.trayShows(*notifier_);
     return hasTray ? MinimizedPlace::tray : MinimizedPlace::nowhere;
 }
 

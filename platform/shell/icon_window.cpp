@@ -1,6 +1,7 @@
 #include "icon_window.h"
 
 #include "x11_display.h"
+#include "xcb_reply.h"
 
 #include <QSysInfo>
 
@@ -85,18 +86,17 @@ void IconWindow::attachTo(std::uint32_t topLevel) {
     }
     xcb_connection_t* connection = display->connection;
     std::array<std::uint32_t, hintFields> hints{};
-    xcb_get_property_reply_t* reply =
+    const XcbReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(connection,
                                xcb_get_property(connection, 0, topLevel, XCB_ATOM_WM_HINTS,
                                                 XCB_ATOM_WM_HINTS, 0, hintFields),
-                               nullptr);
+                               nullptr));
     if (reply != nullptr) {
-        const int length = xcb_get_property_value_length(reply);
-        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        const int length = xcb_get_property_value_length(reply.get());
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
         for (int i = 0; i < hintFields && (i + 1) * 4 <= length; ++i) {
             hints[static_cast<std::size_t>(i)] = values[i];
         }
-        std::free(reply);
     }
     hints[flags] |= iconWindowHint;
     hints[iconWindowField] = iconWindow_;

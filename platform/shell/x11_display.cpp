@@ -1,5 +1,7 @@
 #include "x11_display.h"
 
+#include "xcb_reply.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -65,12 +67,12 @@ std::uint32_t x11Atom(const char* name) {
     }
     const auto cookie = xcb_intern_atom(display->connection, 0,
                                         static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(display->connection, cookie, nullptr);
+    const XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(display->connection, cookie, nullptr));
     if (reply == nullptr) {
         return XCB_ATOM_NONE;
     }
     const xcb_atom_t atom = reply->atom;
-    std::free(reply);
     known.emplace(name, atom);
     return atom;
 }

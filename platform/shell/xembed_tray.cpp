@@ -1,12 +1,12 @@
 #include "xembed_tray.h"
 
 #include "x11_display.h"
+#include "xcb_reply.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include <xcb/xcb.h>
@@ -65,14 +65,13 @@ namespace {
 // is no such window.
 bool addStructureEvents(xcb_connection_t* connection, xcb_window_t window) {
     xcb_generic_error_t* error = nullptr;
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, window), &error);
-    std::free(error);
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), &error));
+    const XcbReply<xcb_generic_error_t> noSuchWindow(error);
     if (attributes == nullptr) {
         return false;
     }
     const std::uint32_t before = attributes->your_event_mask;
-    std::free(attributes);
     const std::uint32_t mask = before | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     if (mask != before) {
         xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
@@ -117,11 +116,9 @@ std::uint32_t XEmbedTray::selectionOwner() const {
     if (!display || selection_ == XCB_ATOM_NONE) {
         return 0;
     }
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        display->connection, xcb_get_selection_owner(display->connection, selection_), nullptr);
-    const std::uint32_t window = owner != nullptr ? owner->owner : 0;
-    std::free(owner);
-    return window;
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        display->connection, xcb_get_selection_owner(display->connection, selection_), nullptr));
+    return owner != nullptr ? owner->owner : 0;
 }
 
 // Follows the window an announcement names, if it is the selection's owner.

@@ -1,18 +1,23 @@
-// The test-only interface of the layer: its seams and GDI's failing
-// allocations, installed the first time a test asks for one, and what tests
-// read of USER's and GDI's state.
+// The test-only interface of the layer: USER's parts and GDI's allocator
+// with requests that fail or are watched, each put in front of the layer's
+// own the first time a test asks for it; the desktop a test pretends to be
+// on; and what tests read of USER's and GDI's state.
 #include "gdi_objects.h"
 #include "user_testing.h"
 
+#include "desktop.h"
 #include "icon_presenter.h"
 #include "object_table.h"
-#include "seams.h"
 #include "system_menu.h"
 #include "user_state.h"
+#include "window_parts.h"
 #include "window_state.h"
+#include "window_widget.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,49 +25,137 @@ namespace pelmar {
 
 namespace {
 
-class TestSeams final : public Seams {
+// Takes one of pending, if any are left.
+bool takeOne(int& pending) {
+    if (pending <= 0) {
+        return false;
+    }
+    --pending;
+    return true;
+}
+
+// The class table USER uses, but for the registrations a test makes fail;
+// it counts the registrations that reach the table.
+class FailingClassTable final : public ClassTable {
 public:
-    bool failRegisterClass() override {
-        ++registerClassCalls;
-        return takeOne(failingRegisterClass);
-    }
-    bool failCreateWindow() override { return takeOne(failingCreateWindow); }
-    void defWindowProcCalled(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (defWindowProcObserver) {
-            defWindowProcObserver(hWnd, message, wParam, lParam);
-        }
-    }
+    void wrap(std::unique_ptr<ClassTable> real) { real_ = std::move(real); }
 
-    std::optional<bool> pretendWayland() const override { return pretendedWayland; }
-
-    void resetUser() {
-        pretendedWayland.reset();
-        failingRegisterClass = 0;
-        failingCreateWindow = 0;
-        registerClassCalls = 0;
-        defWindowProcObserver = nullptr;
+    ATOM add(std::shared_ptr<WindowClass> windowClass) override {
+        ++calls;
+        return takeOne(failing) ? ATOM{0} : real_->add(std::move(windowClass));
     }
+    std::shared_ptr<const WindowClass> find(const std::string& name) const override {
+        return real_->find(name);
+    }
+    void clear() override { real_->clear(); }
 
-    int failingRegisterClass = 0;
-    int failingCreateWindow = 0;
-    int registerClassCalls = 0;
-    std::function<void(HWND, UINT, WPARAM, LPARAM)> defWindowProcObserver;
-    std::optional<bool> pretendedWayland;
+    int failing = 0;
+    int calls = 0;
 
 private:
-    static bool takeOne(int& pending) {
-        if (pending <= 0) {
-            return false;
-        }
-        --pending;
-        return true;
-    }
+    std::unique_ptr<ClassTable> real_;
 };
 
-TestSeams& seams() {
-    static TestSeams installed;
-    installedSeams() = &installed;
+// USER's own widgets, but none for the windows a test makes fail.
+class FailingWidgetMaker final : public WidgetMaker {
+public:
+    void wrap(std::unique_ptr<WidgetMaker> real) { real_ = std::move(real); }
+
+    std::unique_ptr<WindowWidget> make(HWND hWnd) override {
+        return takeOne(failing) ? nullptr : real_->make(hWnd);
+    }
+
+    int failing = 0;
+
+private:
+    std::unique_ptr<WidgetMaker> real_;
+};
+
+// USER's default window procedure, with a test's observer shown every
+// message first.
+class WatchedDefaultProcedure final : public DefaultProcedure {
+public:
+    void wrap(std::unique_ptr<DefaultProcedure> real) { real_ = std::move(real); }
+
+    LRESULT handle(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (observer) {
+            observer(hWnd, message, wParam, lParam);
+        }
+        return real_->handle(hWnd, message, wParam, lParam);
+    }
+
+    std::function<void(HWND, UINT, WPARAM, LPARAM)> observer;
+
+private:
+    std::unique_ptr<DefaultProcedure> real_;
+};
+
+// A Wayland desktop, with or without a tray, whatever Qt's platform is.
+class PretendedWayland final : public Desktop {
+public:
+    explicit PretendedWayland(bool withTray) : withTray(withTray) {}
+    bool showsWindowIcons() const override { return false; }
+    bool trayShows(const NotifierItem& /*item*/) const override { return withTray; }
+
+    bool withTray;
+};
+
+// Puts a new Wrapper in place of the part replace installs, handing it the
+// part it replaced.
+template <typename Wrapper, typename Part>
+Wrapper& inFrontOf(std::unique_ptr<Part> (*replace)(std::unique_ptr<Part>)) {
+    auto wrapper = std::make_unique<Wrapper>();
+    Wrapper& kept = *wrapper;
+    kept.wrap(replace(std::move(wrapper)));
+    return kept;
+}
+
+// Each wrapper is installed the first time a test asks for it, and stays.
+FailingClassTable& failingClassTable() {
+    static FailingClassTable& installed = inFrontOf<FailingClassTable>(replaceClassTable);
     return installed;
+}
+
+FailingWidgetMaker& failingWidgetMaker() {
+    static FailingWidgetMaker& installed = inFrontOf<FailingWidgetMaker>(replaceWidgetMaker);
+    return installed;
+}
+
+WatchedDefaultProcedure& watchedDefaultProcedure() {
+    static WatchedDefaultProcedure& installed =
+        inFrontOf<WatchedDefaultProcedure>(replaceDefaultProcedure);
+    return installed;
+}
+
+// The desktop a test pretends to be on, or null for the real one, which is
+// kept meanwhile.
+struct PretendedDesktop {
+    PretendedWayland* pretended = nullptr;
+    std::unique_ptr<Desktop> real;
+};
+
+PretendedDesktop& pretendedDesktop() {
+    static PretendedDesktop desktop;
+    return desktop;
+}
+
+void pretendOnWayland(bool withTray) {
+    PretendedDesktop& desktop = pretendedDesktop();
+    if (desktop.pretended != nullptr) {
+        desktop.pretended->withTray = withTray;
+        return;
+    }
+    auto pretended = std::make_unique<PretendedWayland>(withTray);
+    desktop.pretended = pretended.get();
+    desktop.real = replaceDesktop(std::move(pretended));
+}
+
+void stopPretending() {
+    PretendedDesktop& desktop = pretendedDesktop();
+    if (desktop.pretended != nullptr) {
+        replaceDesktop(std::move(desktop.real));
+        desktop.pretended = nullptr;
+    }
 }
 
 // GDI's ids from the layer's own allocator, but for the requests a test
@@ -123,23 +216,27 @@ namespace pelmar::testing {
 
 void resetUser() {
     resetUserState();
-    seams().resetUser();
+    stopPretending();
+    failingClassTable().failing = 0;
+    failingClassTable().calls = 0;
+    failingWidgetMaker().failing = 0;
+    watchedDefaultProcedure().observer = nullptr;
 }
 
 void failRegisterClass(int count) {
-    seams().failingRegisterClass = count;
+    failingClassTable().failing = count;
 }
 
 void failCreateWindow(int count) {
-    seams().failingCreateWindow = count;
+    failingWidgetMaker().failing = count;
 }
 
 int registerClassCalls() {
-    return seams().registerClassCalls;
+    return failingClassTable().calls;
 }
 
 void watchDefWindowProc(std::function<void(HWND, UINT, WPARAM, LPARAM)> observer) {
-    seams().defWindowProcObserver = std::move(observer);
+    watchedDefaultProcedure().observer = std::move(observer);
 }
 
 bool timerArmed(HWND hWnd, UINT id) {
@@ -152,11 +249,11 @@ std::uint64_t timerDeadline(HWND hWnd, UINT id) {
 }
 
 void pretendWayland(bool withTray) {
-    seams().pretendedWayland = withTray;
+    pretendOnWayland(withTray);
 }
 
 void pretendTrayChange(bool withTray) {
-    seams().pretendedWayland = withTray;
+    pretendOnWayland(withTray);
     std::vector<HWND> handles;
     for (const auto& [handle, window] : userState().windows) {
         handles.push_back(handle);

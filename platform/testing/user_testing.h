@@ -1,4 +1,4 @@
-// Seams and observations for tests of USER and of the program on it. Not for
+// Faults and observations for tests of USER and of the program on it. Not for
 // the program itself.
 #pragma once
 

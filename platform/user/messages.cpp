@@ -5,11 +5,12 @@
 #include "device_pixels.h"
 #include "drive_letters.h"
 #include "readings.h"
-#include "seams.h"
 #include "session_end.h"
 #include "surface.h"
 #include "system_menu.h"
 #include "user_state.h"
+#include "waiting.h"
+#include "window_parts.h"
 #include "window_state.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@
 #include <QWindow>
 
 #include <chrono>
-#include <thread>
+#include <memory>
 #include <utility>
 
 namespace pelmar {
@@ -61,24 +62,12 @@ bool waitForWork(std::optional<std::uint64_t> deadline) {
     if (deadline && readings().skipIdleTimeTo(*deadline)) {
         return true; // only a timer was left, and the clock moved on to it
     }
-    const std::uint64_t start = now();
-    const auto wait = deadline
-                          ? std::chrono::milliseconds(*deadline > start ? *deadline - start : 0)
-                          : std::chrono::milliseconds::max();
-    if (QCoreApplication::instance() == nullptr) {
-        if (!deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(wait);
-        return true;
-    }
-    QTimer& timer = wakeTimer();
+    std::optional<std::chrono::milliseconds> wait;
     if (deadline) {
-        timer.start(wait);
+        const std::uint64_t start = now();
+        wait = std::chrono::milliseconds(*deadline > start ? *deadline - start : 0);
     }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    timer.stop();
-    return true;
+    return waitForEvents(wait, QEventLoop::AllEvents, wakeTimer());
 }
 
 std::optional<MSG> paintMessage(const MessageFilter& filter) {
@@ -209,7 +198,7 @@ void contextClick(HWND hWnd, LPARAM lParam) {
     }
 }
 
-LRESULT defaultProcedure(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam) {
+LRESULT handleByDefault(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam) {
     switch (wMsg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -283,6 +272,30 @@ bool postLatestToQueue(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     userState().posted.postLatest(postedMessage(hWnd, message, wParam, lParam));
     return true;
+}
+
+namespace {
+
+class SystemDefaultProcedure final : public DefaultProcedure {
+public:
+    LRESULT handle(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        return handleByDefault(hWnd, message, wParam, lParam);
+    }
+};
+
+std::unique_ptr<DefaultProcedure>& defaultProcedureInUse() {
+    static std::unique_ptr<DefaultProcedure> inUse = std::make_unique<SystemDefaultProcedure>();
+    return inUse;
+}
+
+} // namespace
+
+DefaultProcedure& defaultProcedure() {
+    return *defaultProcedureInUse();
+}
+
+std::unique_ptr<DefaultProcedure> replaceDefaultProcedure(std::unique_ptr<DefaultProcedure> part) {
+    return std::exchange(defaultProcedureInUse(), std::move(part));
 }
 
 } // namespace pelmar
@@ -371,10 +384,7 @@ LRESULT WINAPI DefWindowProc(HWND hWnd, UINT wMsg, WPARAM wParam, LPARAM lParam)
         if (findWindow(hWnd) == nullptr) {
             return 0;
         }
-        if (Seams* seams = installedSeams()) {
-            seams->defWindowProcCalled(hWnd, wMsg, wParam, lParam);
-        }
-        return defaultProcedure(hWnd, wMsg, wParam, lParam);
+        return defaultProcedure().handle(hWnd, wMsg, wParam, lParam);
     });
 }
 

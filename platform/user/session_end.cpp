@@ -1,6 +1,7 @@
 #include "session_end.h"
 
 #include "messages.h"
+#include "unique_fd.h"
 #include "user_state.h"
 #include "x11_events.h"
 
@@ -21,7 +22,22 @@ namespace {
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-int signalPipe[2] = {-1, -1};
+// The pipe the handler writes to and the event loop reads: made once, kept
+// for the life of the process.
+struct SignalPipe {
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
+};
+
+SignalPipe& signalPipe() {
+    static SignalPipe pipe;
+    return pipe;
+}
+
+// The write end as the handler uses it: a plain int read from memory, set
+// before the handler is installed.
+volatile int signalWriteEnd = -1;
+
 volatile std::sig_atomic_t signalled = 0;
 bool endAsked = false;
 
@@ -39,7 +55,7 @@ void onEndSignal(int signal) {
     signalled = signal;
     const int savedErrno = errno;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(signalWriteEnd, &byte, 1);
     errno = savedErrno;
 }
 
@@ -80,15 +96,20 @@ void destroyWindowsDestroyedOutside() {
 } // namespace
 
 void watchEndSignals() {
-    if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    SignalPipe& pipe = signalPipe();
+    int ends[2] = {-1, -1};
+    if (pipe.readEnd || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
+    pipe.readEnd.reset(ends[0]);
+    pipe.writeEnd.reset(ends[1]);
+    signalWriteEnd = pipe.writeEnd.get();
     // Lives as long as the application; Qt deletes it with its parent.
-    auto* notifier =
-        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    auto* notifier = new QSocketNotifier(pipe.readEnd.get(), QSocketNotifier::Read,
+                                         QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        drainPipe(signalPipe[0]);
-        endAsked = true;
+        drainPipe(signalPipe().readEnd.get());
+        requestSessionEnd();
     });
     struct sigaction action {};
     action.sa_handler = onEndSignal;
@@ -136,10 +157,8 @@ void endSessionIfAsked() {
     }
 }
 
-namespace testing {
-void askSessionEnd() {
+void requestSessionEnd() {
     endAsked = true;
 }
-} // namespace testing
 
 } // namespace pelmar

@@ -19,9 +19,8 @@ void watchEndSignals();
 // any main window is asked to quit.
 void endSessionIfAsked();
 
-namespace testing {
-// As though one of the signals had arrived.
-void askSessionEnd();
-} // namespace testing
+// Asks for the end of the session at the next GetMessage, as one of the
+// signals does: the signal pipe's reader calls it for each signal.
+void requestSessionEnd();
 
 } // namespace pelmar

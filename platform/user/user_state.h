@@ -1,5 +1,6 @@
-// USER's state inside the layer: window classes, windows, the task's queue
-// and timers. One task per process, on the one thread that runs the program.
+// USER's state inside the layer: what a window class is (their table is in
+// window_parts.h), windows, the task's queue and timers. One task per
+// process, on the one thread that runs the program.
 #pragma once
 
 #include "door.h"
@@ -80,12 +81,10 @@ struct UserState {
     UserState();
     ~UserState();
 
-    std::map<std::string, std::shared_ptr<const WindowClass>, ClassNameLess> classes;
     std::map<HWND, std::unique_ptr<Window>> windows;
     PostedQueue posted;
     TimerTable timers;
     std::uintptr_t lastHandle = 0x1000;
-    ATOM lastAtom = 0xC000;
     // Wakes the loop at the next timer deadline while it waits for Qt events.
     std::unique_ptr<QTimer> wakeTimer;
 

@@ -31,19 +31,30 @@ void sleepUntil(std::uint64_t until) {
     if (now >= until) {
         return;
     }
-    const std::chrono::milliseconds wait(until - now);
-    if (QCoreApplication::instance() == nullptr) {
-        std::this_thread::sleep_for(wait);
-        return;
-    }
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
-    wake.start(wait);
-    QCoreApplication::processEvents(kNoInput | QEventLoop::WaitForMoreEvents);
+    waitForEvents(std::chrono::milliseconds(until - now), kNoInput, wake);
 }
 
 } // namespace
+
+bool waitForEvents(std::optional<std::chrono::milliseconds> wait,
+                   QEventLoop::ProcessEventsFlags flags, QTimer& wake) {
+    if (QCoreApplication::instance() == nullptr) {
+        if (!wait) {
+            return false;
+        }
+        std::this_thread::sleep_for(*wait);
+        return true;
+    }
+    if (wait) {
+        wake.start(*wait);
+    }
+    QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    wake.stop();
+    return true;
+}
 
 void keepTimersRunning(std::chrono::milliseconds span) {
     SystemReadings& clock = readings();

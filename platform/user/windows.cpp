@@ -4,12 +4,12 @@
 #include "icon_presenter.h"
 #include "messages.h"
 #include "paint.h"
-#include "seams.h"
 #include "surface.h"
 #include "system_menu.h"
 #include "user_module.h"
 #include "user_state.h"
 #include "window_host.h"
+#include "window_parts.h"
 #include "window_state.h"
 #include "window_widget.h"
 
@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace pelmar {
 
@@ -168,7 +172,10 @@ std::unique_ptr<Window> makeWindow(std::shared_ptr<const WindowClass> windowClas
                     : (style & WS_MAXIMIZE) ? ShowState::maximized
                                             : ShowState::normal;
     window->enabled = !(style & WS_DISABLED);
-    window->ownWidget = std::make_unique<WindowWidget>(window->handle);
+    window->ownWidget = widgetMaker().make(window->handle);
+    if (window->ownWidget == nullptr) {
+        return nullptr;
+    }
     WindowWidget& widget = *window->ownWidget;
     widget.setWindowTitle(QString::fromLocal8Bit(title != nullptr ? title : ""));
     widget.setEnabled(window->enabled);
@@ -260,7 +267,7 @@ void resetUserState() {
         destroySurface(handle);
     }
     windows.clear();
-    state.classes.clear();
+    classTable().clear();
     state.posted.clear();
     state.timers.clear();
     state.wakeTimer.reset();
@@ -379,16 +386,73 @@ void releaseAdoptedWidget(HWND hWnd) {
     userState().windows.erase(hWnd);
 }
 
+namespace {
+
+// The class table kept in memory: it always has room.
+class SystemClassTable final : public ClassTable {
+public:
+    ATOM add(std::shared_ptr<WindowClass> windowClass) override {
+        if (classes_.contains(windowClass->name)) {
+            return 0;
+        }
+        windowClass->atom = ++lastAtom_;
+        const ATOM atom = windowClass->atom;
+        std::string name = windowClass->name;
+        classes_.emplace(std::move(name), std::move(windowClass));
+        return atom;
+    }
+    std::shared_ptr<const WindowClass> find(const std::string& name) const override {
+        const auto found = classes_.find(name);
+        return found != classes_.end() ? found->second : nullptr;
+    }
+    void clear() override { classes_.clear(); }
+
+private:
+    std::map<std::string, std::shared_ptr<const WindowClass>, ClassNameLess> classes_;
+    ATOM lastAtom_ = 0xC000;
+};
+
+class SystemWidgetMaker final : public WidgetMaker {
+public:
+    std::unique_ptr<WindowWidget> make(HWND hWnd) override {
+        return std::make_unique<WindowWidget>(hWnd);
+    }
+};
+
+std::unique_ptr<ClassTable>& classTableInUse() {
+    static std::unique_ptr<ClassTable> inUse = std::make_unique<SystemClassTable>();
+    return inUse;
+}
+
+std::unique_ptr<WidgetMaker>& widgetMakerInUse() {
+    static std::unique_ptr<WidgetMaker> inUse = std::make_unique<SystemWidgetMaker>();
+    return inUse;
+}
+
+} // namespace
+
+ClassTable& classTable() {
+    return *classTableInUse();
+}
+
+WidgetMaker& widgetMaker() {
+    return *widgetMakerInUse();
+}
+
+std::unique_ptr<ClassTable> replaceClassTable(std::unique_ptr<ClassTable> part) {
+    return std::exchange(classTableInUse(), std::move(part));
+}
+
+std::unique_ptr<WidgetMaker> replaceWidgetMaker(std::unique_ptr<WidgetMaker> part) {
+    return std::exchange(widgetMakerInUse(), std::move(part));
+}
+
 } // namespace pelmar
 
 using namespace pelmar;
 
 ATOM WINAPI RegisterClass(const WNDCLASS* lpWndClass) {
     return atTheDoor(ATOM{0}, [&]() -> ATOM {
-        UserState& state = userState();
-        if (Seams* seams = installedSeams(); seams != nullptr && seams->failRegisterClass()) {
-            return 0;
-        }
         if (lpWndClass == nullptr || lpWndClass->lpszClassName == nullptr ||
             lpWndClass->lpszClassName[0] == '\0' || lpWndClass->lpfnWndProc == nullptr ||
             IS_INTRESOURCE(lpWndClass->lpszClassName)) {
@@ -399,19 +463,13 @@ ATOM WINAPI RegisterClass(const WNDCLASS* lpWndClass) {
         }
         auto windowClass = std::make_shared<WindowClass>();
         windowClass->name = lpWndClass->lpszClassName;
-        if (state.classes.contains(windowClass->name)) {
-            return 0;
-        }
         windowClass->style = lpWndClass->style;
         windowClass->procedure = lpWndClass->lpfnWndProc;
         windowClass->instance = lpWndClass->hInstance;
         windowClass->icon = lpWndClass->hIcon;
         windowClass->cursor = lpWndClass->hCursor;
         windowClass->background = lpWndClass->hbrBackground;
-        windowClass->atom = ++state.lastAtom;
-        const ATOM atom = windowClass->atom;
-        state.classes.emplace(windowClass->name, std::move(windowClass));
-        return atom;
+        return classTable().add(std::move(windowClass));
     });
 }
 
@@ -420,20 +478,20 @@ HWND WINAPI CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                          HINSTANCE /*hInstance*/, LPVOID /*lpParam*/) {
     return atTheDoor(HWND{nullptr}, [&]() -> HWND {
         UserState& state = userState();
-        if (Seams* seams = installedSeams(); seams != nullptr && seams->failCreateWindow()) {
-            return nullptr;
-        }
         // Top-level windows only, and no menu bars: nothing here asks for more.
         if (lpClassName == nullptr || IS_INTRESOURCE(lpClassName) || (dwStyle & WS_CHILD) ||
             hWndParent != nullptr || hMenu != nullptr ||
             qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
             return nullptr;
         }
-        auto found = state.classes.find(lpClassName);
-        if (found == state.classes.end()) {
+        std::shared_ptr<const WindowClass> windowClass = classTable().find(lpClassName);
+        if (windowClass == nullptr) {
             return nullptr;
         }
-        std::unique_ptr<Window> created = makeWindow(found->second, lpWindowName, dwStyle);
+        std::unique_ptr<Window> created = makeWindow(std::move(windowClass), lpWindowName, dwStyle);
+        if (created == nullptr) {
+            return nullptr;
+        }
         const HWND hWnd = created->handle;
         placeWidget(*created->ownWidget, x, y, nWidth, nHeight);
         Window& window = *created;

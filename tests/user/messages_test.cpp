@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -125,11 +126,6 @@ TEST_F(MessagesTest, KillTimerDropsAWaitingTick) {
     EXPECT_FALSE(pelmar::testing::timerArmed(hWnd, 1));
 }
 
-TEST_F(MessagesTest, KillTimerOfAnUnknownTimerFails) {
-    HWND hWnd = makeWindow();
-    EXPECT_EQ(KillTimer(hWnd, 7), FALSE);
-}
-
 TEST_F(MessagesTest, SetTimerAgainRestartsTheInterval) {
     HWND hWnd = makeWindow();
     const std::uint64_t start = clock->clockMilliseconds;
@@ -171,9 +167,30 @@ INSTANTIATE_TEST_SUITE_P(Intervals, TimerIntervalTest,
                                            IntervalRow{"largest", 65535, 65535}),
                          RowName());
 
-TEST_F(MessagesTest, TimerOfANonWindowFails) {
-    EXPECT_EQ(SetTimer(reinterpret_cast<HWND>(std::uintptr_t{0x7777}), 1, 100, nullptr), 0);
+// Calls about a window or timer that is not there: each fails and returns
+// zero. The window that is there is given to each, so that a call can name
+// an unknown timer of a real window.
+struct MissingRow {
+    const char* name;
+    std::function<UINT(HWND existing)> call;
+};
+
+const HWND kNoWindow = reinterpret_cast<HWND>(std::uintptr_t{0x7777});
+
+const MissingRow kMissing[] = {
+    {"KillTimerOfAnUnknownTimer", [](HWND hWnd) { return UINT(KillTimer(hWnd, 7)); }},
+    {"SetTimerOfANonWindow", [](HWND) { return SetTimer(kNoWindow, 1, 100, nullptr); }},
+    {"PostToANonWindow", [](HWND) { return UINT(PostMessage(kNoWindow, WM_USER, 0, 0)); }},
+};
+
+class MissingTargetTest : public UserTest, public ::testing::WithParamInterface<MissingRow> {};
+
+TEST_P(MissingTargetTest, CallFails) {
+    HWND hWnd = makeWindow();
+    EXPECT_EQ(GetParam().call(hWnd), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Missing, MissingTargetTest, ::testing::ValuesIn(kMissing), RowName());
 
 TEST_F(MessagesTest, TaskTimersGetIdentifiersOfTheirOwn) {
     const UINT first = SetTimer(nullptr, 0, 20, nullptr);
@@ -220,10 +237,6 @@ TEST_F(MessagesTest, ThreadMessageReachesAnUnfilteredGetMessage) {
     EXPECT_EQ(msg.hwnd, nullptr);
     EXPECT_EQ(msg.message, WM_NULL);
     EXPECT_EQ(DispatchMessage(&msg), 0);
-}
-
-TEST_F(MessagesTest, PostToANonWindowFails) {
-    EXPECT_EQ(PostMessage(reinterpret_cast<HWND>(std::uintptr_t{0x7777}), WM_USER, 0, 0), FALSE);
 }
 
 TEST_F(MessagesTest, FilterByWindowAndRange) {

@@ -59,7 +59,7 @@ TEST_P(SessionEnd, MainWindowIsAskedToldAndDestroyedWhenItAgrees) {
     ASSERT_NE(hWnd, nullptr);
     received.clear();
 
-    pelmar::testing::askSessionEnd();
+    pelmar::requestSessionEnd();
     PostMessage(nullptr, WM_USER, 0, 0);
     EXPECT_EQ(next().message, WM_USER);
 
@@ -82,7 +82,7 @@ TEST_P(SessionEnd, MainWindowIsAskedToldAndDestroyedWhenItAgrees) {
 INSTANTIATE_TEST_SUITE_P(Answers, SessionEnd, ::testing::ValuesIn(kSessionCases), RowName());
 
 TEST_F(UserTest, SessionEndWithoutAWindowQuits) {
-    pelmar::testing::askSessionEnd();
+    pelmar::requestSessionEnd();
     MSG msg{};
     EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
     EXPECT_EQ(msg.message, WM_QUIT);
