@@ -93,6 +93,28 @@ icon_differs_from() {
     e2e_icon_ppm "$win" "$e2e_dir/shots/now.ppm" && ! cmp -s "$1" "$e2e_dir/shots/now.ppm"
 }
 
+# The icon follows the number of tasks: eighty sleeping processes shrink the
+# task wedge, and ending them lets it grow back. The icon changes twice, so
+# the samples go on; $1 says what the program had to keep going through.
+icon_follows_tasks() {
+    local first="$e2e_dir/shots/first.ppm" second="$e2e_dir/shots/second.ppm" sleeper sleepers=()
+    e2e_icon_ppm "$win" "$first" || e2e_fail "no icon to compare with"
+    for _ in $(seq 80); do
+        sleep 600 &
+        sleepers+=($!)
+        e2e_pids+=($!)
+    done
+    e2e_wait_until "$e2e_step_wait" icon_differs_from "$first" ||
+        e2e_fail "the icon stood still $1"
+    sleep 0.5
+    e2e_icon_ppm "$win" "$second"
+    for sleeper in "${sleepers[@]}"; do
+        e2e_end_process "$sleeper"
+    done
+    e2e_wait_until "$e2e_step_wait" icon_differs_from "$second" ||
+        e2e_fail "the icon changed once, then stood still $1"
+}
+
 case_hung_drive_keeps_icon_changing() {
     if [ -z "${PELMAR_SLOW_STATFS_FS:-}" ] || [ ! -x "$PELMAR_SLOW_STATFS_FS" ]; then
         echo "SKIP: built without libfuse3 (libfuse3-dev): no FUSE file system to hang a drive on"
@@ -102,7 +124,7 @@ case_hung_drive_keeps_icon_changing() {
         echo "SKIP: no usable /dev/fuse on this machine; the layer's tests hang a drive through their seam"
         exit 77
     fi
-    local mnt="$e2e_dir/hung" helper tasks sleeper sleepers=()
+    local mnt="$e2e_dir/hung" helper tasks
     mkdir -p "$mnt"
     # statfs of D: sleeps for ten minutes.
     "$PELMAR_SLOW_STATFS_FS" "$mnt" 600000 >"$e2e_dir/logs/fuse" 2>&1 &
@@ -123,23 +145,7 @@ EOF_INI
     start_program
     e2e_wait_until "$e2e_step_wait" has_icon "$win" || e2e_fail "no icon while D: hangs"
     sleep 1
-    local first="$e2e_dir/shots/first.ppm" second="$e2e_dir/shots/second.ppm"
-    e2e_icon_ppm "$win" "$first"
-    # Eighty more tasks shrink the task wedge, then it grows back.
-    for _ in $(seq 80); do
-        sleep 600 &
-        sleepers+=($!)
-        e2e_pids+=($!)
-    done
-    e2e_wait_until "$e2e_step_wait" icon_differs_from "$first" ||
-        e2e_fail "the icon stood still while D: hung"
-    sleep 0.5
-    e2e_icon_ppm "$win" "$second"
-    for sleeper in "${sleepers[@]}"; do
-        e2e_end_process "$sleeper"
-    done
-    e2e_wait_until "$e2e_step_wait" icon_differs_from "$second" ||
-        e2e_fail "the icon changed once, then stood still while D: hung"
+    icon_follows_tasks "while D: hung"
     process_running "$pid"
     # A thread inside a FUSE request keeps even an ending process from being
     # reaped until the request returns: the file system goes first, which

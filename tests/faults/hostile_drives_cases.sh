@@ -101,28 +101,6 @@ EOF_INI
     [ "$e2e_exit_status" -eq 0 ] || e2e_fail "status $e2e_exit_status at the end"
 }
 
-# The icon changes with the number of tasks: eighty more shrink the task
-# wedge, and it grows back when they end.
-hostile_icon_follows_tasks() {
-    local first="$e2e_dir/shots/first.ppm" second="$e2e_dir/shots/second.ppm"
-    local sleeper sleepers=()
-    e2e_icon_ppm "$win" "$first" || e2e_fail "no icon to compare with"
-    for _ in $(seq 80); do
-        sleep 600 &
-        sleepers+=($!)
-        e2e_pids+=($!)
-    done
-    e2e_wait_until "$e2e_step_wait" icon_differs_from "$first" ||
-        e2e_fail "the icon stood still: $1"
-    sleep 0.5
-    e2e_icon_ppm "$win" "$second"
-    for sleeper in "${sleepers[@]}"; do
-        e2e_end_process "$sleeper"
-    done
-    e2e_wait_until "$e2e_step_wait" icon_differs_from "$second" ||
-        e2e_fail "the icon changed once, then stood still: $1"
-}
-
 # A FUSE file system that never answers for its root, listed in the mount
 # table as /dev/pelmar-hung, is mounted while the program runs. The drive
 # letters are worked out again from the changed table, and nothing of the
@@ -143,7 +121,7 @@ EOF_INI
     grep -q "^/dev/pelmar-hung $mnt fuse" /proc/self/mounts ||
         e2e_fail "the mount table does not list the FUSE mount as /dev/pelmar-hung"
     sleep 1
-    hostile_icon_follows_tasks "the program waits for the mount named /dev/pelmar-hung"
+    icon_follows_tasks "while the mount named /dev/pelmar-hung hung"
     process_running "$pid"
     kill -TERM "$pid"
     e2e_wait_exit "$pid"

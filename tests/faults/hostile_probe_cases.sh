@@ -51,27 +51,6 @@ all_threads_ended() {
 }
 process_gone() { ! e2e_running "$1"; }
 
-# Eighty sleeping processes shrink the task wedge, and ending them lets it
-# grow back: the icon changes twice, so the samples go on.
-icon_keeps_changing() {
-    local first="$e2e_dir/shots/first.ppm" second="$e2e_dir/shots/second.ppm" sleeper sleepers=()
-    e2e_icon_ppm "$win" "$first" || e2e_fail "no icon to compare"
-    for _ in $(seq 80); do
-        sleep 600 &
-        sleepers+=($!)
-        e2e_pids+=($!)
-    done
-    e2e_wait_until "$e2e_step_wait" icon_differs_from "$first" ||
-        e2e_fail "the icon stood still while the working folder slept"
-    sleep 0.5
-    e2e_icon_ppm "$win" "$second"
-    for sleeper in "${sleepers[@]}"; do
-        e2e_end_process "$sleeper"
-    done
-    e2e_wait_until "$e2e_step_wait" icon_differs_from "$second" ||
-        e2e_fail "the icon changed once, then stood still while the working folder slept"
-}
-
 # SIGTERM ends the program, all of its threads, within a second, with
 # status 0.
 sigterm_ends_within_a_second() {
@@ -118,7 +97,7 @@ EOF_INI
     e2e_wait_until "$e2e_step_wait" probe_tip_says "Disk probe: slow, 300 to 599 ms" ||
         e2e_fail "the probe does not read one step slow: $(probe_tray_tip)"
     e2e_note "tray tip: $(probe_tray_tip)"
-    icon_keeps_changing
+    icon_follows_tasks "while the working folder slept"
     probe_tip_says "Disk probe: slow, 300 to 599 ms" ||
         e2e_fail "the probe no longer reads one step slow: $(probe_tray_tip)"
     process_running "$pid"
@@ -170,7 +149,7 @@ MaxTasks=$((tasks + 100))
 EOF_INI
     start_program
     e2e_wait_until "$e2e_step_wait" has_icon "$win" || e2e_fail "no icon"
-    icon_keeps_changing
+    icon_follows_tasks "while the working folder slept"
     e2e_running "$reader" || e2e_fail "the reader waiting on the FIFO was let go"
     [ ! -s "$read" ] || e2e_fail "the reader read: $(head -c 80 "$read")"
     [ -p "$fifo" ] || e2e_fail "the FIFO is no longer there"
