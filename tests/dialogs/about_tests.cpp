@@ -89,7 +89,8 @@ TEST_F(AboutTest, ShowsTheVersionThePackageHas) {
         press(hDlg, Qt::Key_Return);
     });
     runAbout();
-    EXPECT_EQ(shown, "Version " + QString(PELMAR_VERSION).replace('~', ' '));
+    EXPECT_EQ(shown.toStdString(),
+              "Version " + QString(PELMAR_VERSION).replace('~', ' ').toStdString());
 }
 
 TEST(AboutProcedure, AnswersFalseForWhatItDoesNotHandle) {
