@@ -40,6 +40,7 @@ struct Control {
 // longer grow with the text. At 1.5x and 2x the logical pixel scales with
 // the screen, so the texts fit there too.
 QFont dialogFont();
+
 // The dialog base units of a font, in pixels: the average width of its
 // letters (as the system measures it, over the 52 letters) and its height.
 QSize baseUnits(const QFont& font);
