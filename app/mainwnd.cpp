@@ -90,19 +90,17 @@ static void UpdateTrayTip(HWND hWnd) {
 }
 
 /* The line of the axis under the pointer, or the whole text outside the
-   chart's outline. The sectors are those of the chart last drawn: one per
-   line of its text after the title. */
+   chart's outline and over an axis whose line the text had no room for.
+   The sectors are those of the chart last drawn. */
 static void ShowReadingAt(HWND hWnd, POINT pt) {
     char szLine[READOUT_LINE_SIZE];
     RECT rc;
-    WORD nAxes;
     SHORT nAxis;
 
     if (szReadout[0] == '\0')
         return;
     GetClientRect(hWnd, &rc);
-    nAxes = (WORD)(ReadoutLines(szReadout) - 1);
-    nAxis = AxisAtPoint(nAxes, rc.right, rc.bottom, pt);
+    nAxis = AxisAtPoint(nChartAxes, rc.right, rc.bottom, pt);
     if (nAxis >= 0 && ReadoutLine(szReadout, (WORD)(nAxis + 1), szLine, sizeof(szLine)))
         ShowToolTip(hWnd, szLine);
     else

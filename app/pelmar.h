@@ -14,8 +14,8 @@ typedef double AxisValue;
 #define TICK_NOTICE 9999
 
 // The axes in chart order: the fixed axes, then one per hard drive. Axis
-// AXIS_FIRST_DRIVE + k is DOS drive FIRST_DRIVE + k (C: for k = 0), up to
-// LAST_DRIVE (Z:).
+// AXIS_FIRST_DRIVE + k is DOS drive FIRST_DRIVE + k (C: for k = 0); a drive
+// past LAST_DRIVE (Z:) has no letter and reads as a failed drive.
 #define AXIS_FREE_MEMORY 0
 #define AXIS_LARGEST_BLOCK 1
 #define AXIS_TIMER 2
@@ -23,9 +23,9 @@ typedef double AxisValue;
 #define AXIS_TASKS 4
 #define FIXED_AXES 5
 #define AXIS_FIRST_DRIVE FIXED_AXES
-#define FIRST_DRIVE 3 // C:, as DOS numbers the drives
-#define LAST_DRIVE 26 // Z:
-#define MAX_DRIVE_AXES (LAST_DRIVE - FIRST_DRIVE + 1)
+#define FIRST_DRIVE 3                                 // C:, as DOS numbers the drives
+#define LAST_DRIVE 26                                 // Z:
+#define MAX_DRIVE_AXES (LAST_DRIVE - FIRST_DRIVE + 1) // the drives that have a letter
 
 // Per-instance globals, alive for the whole run.
 extern HINSTANCE hInst;

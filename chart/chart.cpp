@@ -11,6 +11,8 @@
 #include <math.h>
 #include <new>
 
+WORD nChartAxes;
+
 HBRUSH WedgeBrush(AxisValue v) {
     if (v > GREEN_ABOVE)
         return greenBrush;
@@ -86,5 +88,6 @@ void DrawChart(HWND hWnd) {
 
     // The chart in words, from the values just drawn.
     ChartReadout(pValues, nAxes, szReadout, sizeof(szReadout));
+    nChartAxes = nAxes;
     delete[] pValues;
 }

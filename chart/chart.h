@@ -10,6 +10,10 @@
 
 void DrawChart(HWND hWnd);
 
+// The number of axes of the chart DrawChart last drew; its text may hold
+// fewer lines, when it had no room for them all.
+extern WORD nChartAxes;
+
 // The status brush for a value: green above GREEN_ABOVE, yellow above
 // YELLOW_ABOVE, red otherwise (a value that is not a number too).
 HBRUSH WedgeBrush(AxisValue v);

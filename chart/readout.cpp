@@ -133,12 +133,18 @@ static void DriveName(char chLetter, LPSTR lpszName, WORD cbName) {
         lpszName[0] = '\0';
 }
 
-// The value is the drive's share of free clusters.
+// The value is the drive's share of free clusters. A drive past Z: has no
+// letter to ask the system about: it is named by its place among the
+// drives and reads as failed.
 static void DriveLine(SHORT nDrive, AxisValue v, LPSTR lpsz, WORD cb) {
     char chLetter = (char)('A' + nDrive - 1);
     char szName[DRIVE_NAME_SIZE];
     char szLetter[DRIVE_NAME_SIZE + 8];
 
+    if (nDrive < FIRST_DRIVE || nDrive > LAST_DRIVE) {
+        snprintf(lpsz, cb, "Drive %d (past Z:): no reading, low", nDrive - FIRST_DRIVE + 1);
+        return;
+    }
     DriveName(chLetter, szName, sizeof(szName));
     if (szName[0] != '\0')
         snprintf(szLetter, sizeof(szLetter), "%c: (%s)", chLetter, szName);

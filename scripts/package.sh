@@ -8,7 +8,7 @@ bash scripts/setup-debian.sh package
 
 bash scripts/build.sh build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 (cd build-package && cpack -G DEB)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
+version=$(sed -n 's/^PELMAR_VERSION:INTERNAL=//p' build-package/CMakeCache.txt)
 deb=pelmar_${version}_$(dpkg --print-architecture).deb
 
 as_root=()

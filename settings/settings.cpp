@@ -14,12 +14,16 @@
 
 SETTINGS Settings;
 
-// The number of axes for a count of drives; the profile and Setup keep the
-// count the user gave, the chart shows at most the drives that can have a
-// letter.
+// The largest axis count the 16-bit record holds.
+#define MAX_AXIS_COUNT 0xFFFF
+
+// The number of axes for a count of drives: the fixed axes and one per
+// drive the user gave, also past Z:, where a drive reads as failed. From
+// 65531 drives on the sum would wrap round to fewer than the fixed axes, so
+// it stops at the largest count the record holds.
 static WORD AxisCountFor(WORD wHardDrives) {
-    if (wHardDrives > MAX_DRIVE_AXES)
-        wHardDrives = MAX_DRIVE_AXES;
+    if (wHardDrives > MAX_AXIS_COUNT - FIXED_AXES)
+        return MAX_AXIS_COUNT;
     return (WORD)(wHardDrives + FIXED_AXES);
 }
 

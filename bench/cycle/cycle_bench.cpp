@@ -6,7 +6,7 @@
 // the fake ones also with a 3000 x 3000 one, a bitmap larger than the
 // biggest block glibc's allocator keeps for reuse (32 MB), so that every
 // new bitmap would be fresh pages from the system but for GDI's spare
-// pixels.
+// pixels. And the icon with many drive axes (26, 1000 and 65530 drives).
 #include "fake_readings.h"
 #include "linux_readings.h"
 #include "pelmar.h"
@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -55,11 +56,13 @@ void drain() {
     } while (msg.message != WM_NULL || msg.hwnd != NULL);
 }
 
-void sampleCycle(benchmark::State& state, Readings readings) {
+void sampleCycle(benchmark::State& state, Readings readings, long hardDrives = 1) {
     QTemporaryDir folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path().toStdString());
     qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
+    std::filesystem::create_directory("pelmar");
+    std::ofstream("pelmar/WIN.INI") << "[PelmarGraph]\nHardDrives=" << hardDrives << "\n";
     if (readings == Readings::fake) {
         pelmar::fake::install();
     } else {
@@ -93,7 +96,19 @@ void BM_SampleCycleFake(benchmark::State& state) {
     sampleCycle(state, Readings::fake);
 }
 
+// The icon with many drive axes: every drive the profile asks for is drawn,
+// those past Z: as failed drives that ask the system nothing.
+void BM_SampleCycleDrives(benchmark::State& state) {
+    sampleCycle(state, Readings::machine, state.range(1));
+}
+
 BENCHMARK(BM_SampleCycleMachine)->Arg(32)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleCycleDrives)
+    ->Args({32, 26})
+    ->Args({32, 1000})
+    ->Args({32, 65530})
+    ->Args({1024, 1000})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SampleCycleFake)->Arg(32)->Arg(1024)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 LRESULT CALLBACK QuietWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -15,6 +15,7 @@
 #               soak_sleepers, which ends them by their pids afterwards)
 #   SIZE=N      restores each window and sizes it N x N instead of leaving
 #               it minimized
+#   DRIVES=N    HardDrives=N in the profile instead of 1
 #
 # The first minute (half the run, when shorter than two minutes) warms up;
 # the figures cover the rest: CPU time per tick (the whole run's and the
@@ -32,11 +33,13 @@ builds=("${2:-$root/build}")
 [ -n "${3:-}" ] && builds+=("$3")
 sleepers=${SLEEPERS:-0}
 size=${SIZE:-}
+drives=${DRIVES:-1}
 
 total=$(awk -v m="$minutes" 'BEGIN { if (m + 0 <= 0) exit 1; printf "%d", m * 60 + 0.5 }') ||
     { echo "usage: $0 [MINUTES [BUILD [OTHER_BUILD]]]" >&2; exit 2; }
 [[ "$sleepers" =~ ^[0-9]+$ ]] || { echo "SLEEPERS must be a number" >&2; exit 2; }
 [[ -z "$size" || "$size" =~ ^[1-9][0-9]*$ ]] || { echo "SIZE must be a number" >&2; exit 2; }
+[[ "$drives" =~ ^[0-9]+$ ]] || { echo "DRIVES must be a number" >&2; exit 2; }
 warmup=$((total >= 120 ? 60 : total / 2))
 
 source "$root/tests/e2e/harness.sh"
@@ -56,10 +59,10 @@ if [ -n "$size" ]; then
     export E2E_SCREEN="$(((size + 40) * ${#builds[@]}))x$((size + 80))x24"
 fi
 E2E_TIME_LIMIT=$((total + 180)) e2e_start_session
-e2e_write_win_ini <<'EOF'
+e2e_write_win_ini <<EOF
 [PelmarGraph]
 SampleRate=100
-HardDrives=1
+HardDrives=$drives
 EOF
 
 if ((sleepers > 0)); then

@@ -4,6 +4,7 @@
 #include "user_windows.h"
 
 #include <QByteArrayView>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -80,6 +81,12 @@ void showIcon(QLabel& label, const QString& name) {
 }
 
 } // namespace
+
+QFont dialogFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    return font;
+}
 
 QSize baseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -168,6 +175,7 @@ bool Dialog::build(const DIALOGTEMPLATE& dialogTemplate) {
     // The owner is disabled as well; this keeps every other window of the
     // task out of reach too, as long as the dialog runs.
     dialogWindow_->setWindowModality(Qt::ApplicationModal);
+    dialogWindow_->setFont(dialogFont());
 
     const QSize base = baseUnits(dialogWindow_->font());
     for (INT i = 0; i < dialogTemplate.cItems; ++i) {
@@ -284,7 +292,11 @@ void Dialog::placeWindow(const DIALOGTEMPLATE& dialogTemplate, QSize base) {
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         origin = screen->availableGeometry().topLeft();
     }
-    dialogWindow_->move(origin + area.topLeft());
+    // As the dialog manager places a dialog: its client area at the
+    // template's point, the frame grown around it by the window manager.
+    // (move() would place the frame there, and the client area a title bar
+    // lower.)
+    dialogWindow_->setGeometry(QRect(origin + area.topLeft(), area.size()));
 
     // Kept above its owner by the window manager; an iconic owner is left
     // out, as some window managers hide the transients of an icon.

@@ -31,6 +31,16 @@ struct Control {
     QString iconName; // for an icon: the icon resource its text names
 };
 
+// The font every dialog is drawn in. The templates were laid out for a
+// narrow 8-point sans serif; DejaVu Sans (Debian's default, which the
+// package depends on) at 11 pixels keeps each static's text inside its box,
+// with its base units of 7 x 13 close to the ones the templates were made
+// for. Pixels, not points: a point size turns into a fraction of a pixel at
+// some resolutions, and the base units, rounded to whole pixels, then no
+// longer grow with the text. At 1.5x and 2x the logical pixel scales with
+// the screen, so the texts fit there too.
+QFont dialogFont();
+
 // The dialog base units of a font, in pixels: the average width of its
 // letters (as the system measures it, over the 52 letters) and its height.
 QSize baseUnits(const QFont& font);

@@ -196,8 +196,9 @@ std::string helpText(const fs::path& settingsFile) {
            ", section [PelmarGraph]\n"
            "(the folder is $XDG_CONFIG_HOME/pelmar when that is set, else\n"
            "~/.config/pelmar). To change them, open the window's system menu (a right\n"
-           "click on the window, Alt+Space, or a click on the tray icon) and choose\n"
-           "Setup...\n";
+           "click on the window; the Menu key or Shift+F10 in the window, or Alt+Space\n"
+           "where the window manager leaves that key to the program; or a click on\n"
+           "the tray icon) and choose Setup...\n";
 }
 
 std::string versionText() {

@@ -167,7 +167,7 @@ TEST(HelpText, SaysWhatTheProgramIsWhereItsSettingsAreAndHowToOpenSetup) {
     EXPECT_NE(help.find("Settings: /home/ann/.config/pelmar/WIN.INI, section [PelmarGraph]"),
               std::string::npos)
         << help;
-    EXPECT_NE(help.find("choose\nSetup..."), std::string::npos) << help;
+    EXPECT_NE(help.find("choose Setup..."), std::string::npos) << help;
     for (const char* option : {"--help", "--version", "--cache-folder", "-platform"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }

@@ -3,6 +3,7 @@
 // window.
 #include "program_fixture.h"
 
+#include "geometry.h"
 #include "readout.h"
 #include "settings.h"
 #include "test_rows.h"
@@ -13,7 +14,9 @@
 
 #include <shellapi.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +128,49 @@ INSTANTIATE_TEST_SUITE_P(Sectors, PointerTipTest,
                                            PointerRow{"TopLeftCornerIsEverything", 3, 3, -1},
                                            PointerRow{"BottomRightCorner", 397, 297, -1}),
                          RowName{});
+
+// A thousand drives: the text has room for the lines of the first axes
+// only. The pointer still finds the axis the chart drew under it, among all
+// of them, and over an axis without a line the tip is the whole text.
+TEST_F(ReadoutTipTest, ThePointerFindsTheAxisDrawnAlsoWhereTheTextHasNoLine) {
+    HWND hWnd = startFirstInstance();
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Settings.axisCount = 1005;
+    std::vector<std::string> shown;
+    std::vector<POINT> points;
+    for (int step = 0; step < 72; ++step) {
+        const double angle = step * 2.0 * 3.14159265358979 / 72;
+        points.push_back(POINT{static_cast<INT>(200 + 120 * std::cos(angle)),
+                               static_cast<INT>(150 + 100 * std::sin(angle))});
+    }
+    runUntilTicks(1, [&](const MSG& msg) {
+        if (msg.message == WM_COMMAND && msg.wParam == TICK_NOTICE) {
+            for (const POINT& pt : points) {
+                SendMessage(hWnd, WM_MOUSEMOVE, 0, MAKELONG(pt.x, pt.y));
+                shown.push_back(windowToolTip(hWnd));
+            }
+        }
+    });
+    ASSERT_EQ(shown.size(), points.size());
+    const WORD lines = ReadoutLines(szReadout);
+    ASSERT_LT(lines, 1006) << "the text holds fewer lines than the axes drawn";
+    int withLine = 0;
+    int withoutLine = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const SHORT nAxis = AxisAtPoint(1005, 400, 300, points[i]);
+        ASSERT_GE(nAxis, 0);
+        char szLine[READOUT_LINE_SIZE];
+        if (ReadoutLine(szReadout, static_cast<WORD>(nAxis + 1), szLine, sizeof(szLine))) {
+            ++withLine;
+            EXPECT_EQ(shown[i], szLine) << "axis " << nAxis;
+        } else {
+            ++withoutLine;
+            EXPECT_EQ(shown[i], szReadout) << "axis " << nAxis;
+        }
+    }
+    EXPECT_GT(withLine, 0);
+    EXPECT_GT(withoutLine, 0);
+}
 
 TEST_F(ReadoutTipTest, TheLinesAreTheReadoutsOwn) {
     // The rows above pick lines out of the text; these are the lines.

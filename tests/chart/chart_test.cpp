@@ -1,6 +1,8 @@
 // DrawChart on the fake readings: what it paints into the window, and that
 // it gives back everything it made.
 #include "chart_fixture.h"
+#include "geometry.h"
+#include "readout.h"
 #include "test_rows.h"
 
 #include <string>
@@ -262,6 +264,44 @@ TEST_F(DrawChartTest, SamplesEveryAxisInOrder) {
     EXPECT_EQ(fake->queriedDrives, (std::vector<unsigned>{3, 4, 5}));
     EXPECT_EQ(fake->createdFiles.size(), 1u); // the probe, once
     EXPECT_EQ(fake->openFiles, 0);
+}
+
+// Twenty-six drives: every one an axis. C: to Z: are asked about and drawn
+// full; the two past Z: ask nothing and are drawn as failed drives, empty
+// sectors, where the chart shows white inside the outline.
+TEST_F(DrawChartTest, DrivesPastZAreAxesThatAskNothingAndDrawEmpty) {
+    makeWindow(400, 400);
+    std::vector<double> values(5 + 24, 1.0);
+    scriptAxes(values);
+    Settings.axisCount = 5 + 26;
+    DrawChart(window);
+
+    std::vector<unsigned> letters;
+    for (unsigned drive = 3; drive <= 26; ++drive) {
+        letters.push_back(drive);
+    }
+    EXPECT_EQ(fake->queriedDrives, letters);
+    // The axis whose sector holds the point.
+    const auto axisAt = [](const QPoint& p) {
+        return AxisAtPoint(31, 400, 400, POINT{static_cast<INT>(p.x()), static_cast<INT>(p.y())});
+    };
+    std::vector<int> seen(31, 0);
+    for (int step = 0; step < 720; ++step) {
+        const double angle = step / 2.0;
+        const QPoint p = pointAt(angle, 0.6);
+        const SHORT nAxis = axisAt(p);
+        ASSERT_GE(nAxis, 0);
+        // Points within a degree of a boundary may take the outline's pixels.
+        if (axisAt(pointAt(angle - 1, 0.6)) != nAxis || axisAt(pointAt(angle + 1, 0.6)) != nAxis)
+            continue;
+        const bool white = pixels().pixel(p) == qRgb(255, 255, 255);
+        EXPECT_EQ(white, nAxis >= 29) << "axis " << nAxis << " at " << angle << " degrees";
+        seen[nAxis]++;
+    }
+    EXPECT_GT(seen[28], 0) << "Z:'s sector";
+    EXPECT_GT(seen[29], 0) << "the first sector past Z:";
+    EXPECT_GT(seen[30], 0) << "the last sector";
+    EXPECT_EQ(ReadoutLines(szReadout), 32);
 }
 
 TEST_F(DrawChartTest, CopiesIntoTheWindowInOneTransfer) {

@@ -121,17 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LineRow{"NotANumber", 4, nan, "Tasks: no reading, low"}),
     RowName{});
 
-INSTANTIATE_TEST_SUITE_P(Drives, AxisReadingTest,
-                         ::testing::Values(LineRow{"FirstIsC", 5, 0.31, "C: 31% free, low"},
-                                           LineRow{"SecondIsD", 6, 0.78, "D: 78% free, plenty"},
-                                           LineRow{"LastIsZ", 28, 0.5, "Z: 50% free, getting low"},
-                                           LineRow{"GreenThresholdIsYellow", 5, 0.75,
-                                                   "C: 75% free, getting low"},
-                                           LineRow{"Full", 5, 0.0, "C: 0% free, low"},
-                                           LineRow{"Empty", 5, 1.0, "C: 100% free, plenty"},
-                                           LineRow{"AboveOne", 5, 1.5, "C: no reading, low"},
-                                           LineRow{"NotANumber", 5, nan, "C: no reading, low"}),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(
+    Drives, AxisReadingTest,
+    ::testing::Values(LineRow{"FirstIsC", 5, 0.31, "C: 31% free, low"},
+                      LineRow{"SecondIsD", 6, 0.78, "D: 78% free, plenty"},
+                      LineRow{"LastIsZ", 28, 0.5, "Z: 50% free, getting low"},
+                      LineRow{"PastZHasNoLetter", 29, 0.0, "Drive 25 (past Z:): no reading, low"},
+                      LineRow{"FarPastZ", 1004, 0.0, "Drive 1000 (past Z:): no reading, low"},
+                      LineRow{"GreenThresholdIsYellow", 5, 0.75, "C: 75% free, getting low"},
+                      LineRow{"Full", 5, 0.0, "C: 0% free, low"},
+                      LineRow{"Empty", 5, 1.0, "C: 100% free, plenty"},
+                      LineRow{"AboveOne", 5, 1.5, "C: no reading, low"},
+                      LineRow{"NotANumber", 5, nan, "C: no reading, low"}),
+    RowName{});
 
 class ChartReadoutTest : public ::testing::Test {
 protected:

@@ -77,6 +77,22 @@ TEST_F(AboutTest, ShowsTheNameVersionCreditAndIcon) {
     EXPECT_TRUE(icon);
 }
 
+// The About box's version is the one the package and --version give, which
+// spell it as Debian does, "~" where the box has a space.
+TEST_F(AboutTest, ShowsTheVersionThePackageHas) {
+    QString shown;
+    WhileOpen steps([&](HWND hDlg) {
+        for (const QLabel* label : dialogOf(hDlg).window()->findChildren<QLabel*>()) {
+            if (label->text().startsWith("Version "))
+                shown = label->text();
+        }
+        press(hDlg, Qt::Key_Return);
+    });
+    runAbout();
+    EXPECT_EQ(shown.toStdString(),
+              "Version " + QString(PELMAR_VERSION).replace('~', ' ').toStdString());
+}
+
 TEST(AboutProcedure, AnswersFalseForWhatItDoesNotHandle) {
     EXPECT_EQ(ABOUT(NULL, WM_COMMAND, 3, 0), FALSE);
     EXPECT_EQ(ABOUT(NULL, WM_COMMAND, 9999, 0), FALSE);

@@ -213,15 +213,36 @@ TEST(DialogUnits, BaseUnitsFollowTheFont) {
     EXPECT_EQ(smallBase.width(), (letters / 26 + 1) / 2);
 }
 
-TEST_F(DialogBoxTest, WithoutAnOwnerItIsPlacedFromTheWorkArea) {
+// The dialog's client area stands at the template's point (9, 27), the
+// frame around it (the offscreen platform gives windows a frame too): from
+// the owner's client area, or from the work area without an owner on the
+// screen.
+TEST_F(DialogBoxTest, WithoutAnOwnerItsClientAreaIsPlacedFromTheWorkArea) {
     WhileOpen steps([](HWND hDlg) {
         QWidget* window = dialogOf(hDlg).window();
         const QSize base = pelmar::dialogs::baseUnits(window->font());
         const QPoint origin = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
-        EXPECT_EQ(window->pos(), origin + QPoint(9 * base.width() / 4, 27 * base.height() / 8));
+        EXPECT_EQ(window->geometry().topLeft(),
+                  origin + QPoint(9 * base.width() / 4, 27 * base.height() / 8));
         EndDialog(hDlg, 0);
     });
     run("Form");
+}
+
+TEST_F(DialogBoxTest, ItsClientAreaIsPlacedFromTheOwnersClientArea) {
+    HWND owner = makeOwner();
+    QWidget* ownerWidget = pelmar::widgetOfWindow(owner);
+    WhileOpen steps([ownerWidget](HWND hDlg) {
+        QWidget* window = dialogOf(hDlg).window();
+        const QSize base = pelmar::dialogs::baseUnits(window->font());
+        EXPECT_EQ(window->geometry().topLeft(),
+                  ownerWidget->mapToGlobal(QPoint(0, 0)) +
+                      QPoint(9 * base.width() / 4, 27 * base.height() / 8));
+        EXPECT_NE(window->frameGeometry().topLeft(), window->geometry().topLeft())
+            << "the frame grows around the client area";
+        EndDialog(hDlg, 0);
+    });
+    run("Form", owner);
 }
 
 TEST_F(DialogBoxTest, LabelsShowTheirMnemonicAndLeadToTheNextField) {

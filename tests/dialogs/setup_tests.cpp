@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, SetupShowsTest, testing::Values(
     ShownRow{"defaults", nullptr, "1024", "1000", "1", "50", "1024"},
     ShownRow{"stored_values", fullProfile, "2048", "250", "2", "80", "512"},
     ShownRow{"no_drives", "[PelmarGraph]\nHardDrives=0\n", "1024", "1000", "0", "50", "1024"},
-    // The chart shows at most the 24 drives that have a letter; Setup shows
-    // what is stored.
+    // More drives than letters: every one is an axis, and Setup shows what
+    // is stored.
     ShownRow{"more_drives_than_letters", "[PelmarGraph]\nHardDrives=30\n", "1024", "1000", "30", "50",
              "1024"},
     ShownRow{"above_32767", "[PelmarGraph]\nMaxMem=40000\nSampleRate=60000\n",
@@ -164,7 +164,8 @@ TEST_P(SetupKeepsTest, OkWithoutAnEditStoresWhatWasStored) {
 
 INSTANTIATE_TEST_SUITE_P(HardDrives, SetupKeepsTest,
                          testing::Values(KeptRow{"within_the_letters", "24", 29},
-                                         KeptRow{"more_than_the_letters", "30", 29},
+                                         KeptRow{"more_than_the_letters", "30", 35},
+                                         KeptRow{"more_than_the_axes_hold", "65535", 65535},
                                          KeptRow{"none", "0", 5}),
                          RowName());
 

@@ -21,14 +21,14 @@ info=$(dpkg-deb --info "$deb")
 depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
 [ "$(printf '%s\n' "$info" | sed -n 's/^ Package: //p')" = pelmar ] || fail "the package is not named pelmar"
 [ "$(printf '%s\n' "$info" | sed -n 's/^ Version: //p')" = "$version" ] || fail "the package is not $version"
-for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 qt6-wayland; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 qt6-wayland fonts-dejavu-core; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] ||
     fail "Depends lacks $library: $depends"
 done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 for file in ./usr/bin/pelmar ./usr/share/applications/pelmar.desktop \
-  ./usr/share/metainfo/org.pelmar.graph.metainfo.xml ./usr/share/man/man1/pelmar.1 \
+  ./usr/share/metainfo/org.pelmar.graph.metainfo.xml ./usr/share/man/man1/pelmar.1.gz \
   ./usr/share/icons/hicolor/scalable/apps/pelmar.svg ./usr/share/icons/hicolor/256x256/apps/pelmar.png \
   ./usr/share/icons/hicolor/16x16/apps/pelmar.png; do
   printf '%s\n' "$contents" | grep -qxF "$file" || fail "the package lacks $file"

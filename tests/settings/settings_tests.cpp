@@ -87,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadRow{"HardDrivesTwentyFourIsCToZ",
                 "HardDrives=24",
                 {kDefaultBytes, kDefaultBytes, 1000, 29, 50, 24}},
-        LoadRow{"HardDrivesBeyondZAreCapped",
+        LoadRow{"HardDrivesBeyondZAreAxesToo",
                 "HardDrives=25",
-                {kDefaultBytes, kDefaultBytes, 1000, 29, 50, 25}},
-        LoadRow{"HardDrivesLargestAreCapped",
+                {kDefaultBytes, kDefaultBytes, 1000, 30, 50, 25}},
+        LoadRow{"HardDrivesLargestStopAtTheLargestAxisCount",
                 "HardDrives=65535",
-                {kDefaultBytes, kDefaultBytes, 1000, 29, 50, 65535}},
+                {kDefaultBytes, kDefaultBytes, 1000, 65535, 50, 65535}},
         LoadRow{"MaxTasks10", "MaxTasks=10", {kDefaultBytes, kDefaultBytes, 1000, 6, 10, 1}},
         LoadRow{
             "MaxTasksLargest", "MaxTasks=65535", {kDefaultBytes, kDefaultBytes, 1000, 6, 65535, 1}},
@@ -123,16 +123,37 @@ TEST_F(SettingsTest, StoreKeepsTheRestOfTheProfile) {
     EXPECT_EQ(folder.text(), "; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=2000\n");
 }
 
-TEST_F(SettingsTest, StoreKeepsTheDriveCountTheUserGaveButCapsTheAxes) {
-    StoreSetting("HardDrives", 30);
-    EXPECT_EQ(folder.text(), "[PelmarGraph]\nHardDrives=30\n");
-    EXPECT_EQ(Settings.hardDrives, 30);
-    EXPECT_EQ(Settings.axisCount, 29);
+struct DriveCountRow {
+    const char* name;
+    WORD hardDrives;
+    WORD axisCount; // HardDrives + 5 where it fits 16 bits, else the largest count
+};
+
+class DriveCountTest : public SettingsTest, public testing::WithParamInterface<DriveCountRow> {};
+
+// Every drive the user gives is an axis, also past Z:; the count the user
+// gave is kept, in the profile and the record, whether stored or loaded.
+TEST_P(DriveCountTest, GivesAnAxisForEveryDrive) {
+    const DriveCountRow& row = GetParam();
+    StoreSetting("HardDrives", row.hardDrives);
+    EXPECT_EQ(folder.text(), "[PelmarGraph]\nHardDrives=" + std::to_string(row.hardDrives) + "\n");
+    EXPECT_EQ(Settings.hardDrives, row.hardDrives);
+    EXPECT_EQ(Settings.axisCount, row.axisCount) << "stored";
     Settings = SETTINGS{};
     LoadSettings();
-    EXPECT_EQ(Settings.hardDrives, 30);
-    EXPECT_EQ(Settings.axisCount, 29);
+    EXPECT_EQ(Settings.hardDrives, row.hardDrives);
+    EXPECT_EQ(Settings.axisCount, row.axisCount) << "loaded";
 }
+
+INSTANTIATE_TEST_SUITE_P(Drives, DriveCountTest,
+                         testing::Values(DriveCountRow{"None", 0, 5}, DriveCountRow{"CToZ", 24, 29},
+                                         DriveCountRow{"PastZ", 26, 31},
+                                         DriveCountRow{"Thirty", 30, 35},
+                                         DriveCountRow{"AThousand", 1000, 1005},
+                                         DriveCountRow{"LargestThatFits", 65530, 65535},
+                                         DriveCountRow{"OneTooMany", 65531, 65535},
+                                         DriveCountRow{"Largest", 65535, 65535}),
+                         RowName());
 
 TEST_F(SettingsTest, StoreWithAKeyInOtherCaseSetsTheField) {
     StoreSetting("largestblock", 16);
