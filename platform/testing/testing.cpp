@@ -189,9 +189,8 @@ WatchedDefaultProcedure& watchedDefaultProcedure() {
 // Installed at the first reset, before a test makes windows: a window made
 // earlier is not recorded.
 void recordIconPlaces() {
-    static const RecordingPlacesMaker& installed =
+    [[maybe_unused]] static const RecordingPlacesMaker& installed =
         inFrontOf<RecordingPlacesMaker>(replaceIconPlacesMaker);
-    static_cast<void>(installed);
 }
 
 // What the window's icon places were sent; nothing for a window not recorded.

@@ -47,6 +47,7 @@ QImage shownIcon(HWND hWnd);
 std::vector<std::string> trayTips(HWND hWnd);
 std::string trayTip(HWND hWnd);
 bool trayShown(HWND hWnd);
+
 // What ShowToolTip shows over the window now; empty for nothing.
 std::string windowToolTip(HWND hWnd);
 
