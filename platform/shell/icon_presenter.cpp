@@ -1,21 +1,16 @@
 #include "icon_presenter.h"
 
 #include "desktop.h"
+#include "icon_places.h"
 #include "icon_window.h"
 #include "notifier_item.h"
 #include "x11_display.h"
 #include "xembed_tray.h"
 
 #include <QCursor>
-#include <QIcon>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QWidget>
-#include <QWindow>
 
 #include <map>
-
-#include <xcb/xcb.h>
 
 namespace pelmar {
 
@@ -49,6 +44,8 @@ IconPresenter::IconPresenter(std::unique_ptr<ShellHost> host, QWidget& widget)
             [this] { showTrays(); },
         });
     }
+    places_ = iconPlacesMaker().make(
+        host_->handle(), DesktopIcon{widget_, *notifier_, iconWindow_.get(), xembed_.get()});
     sendTrayTip();
     presenters()[host_->handle()] = this;
 }
@@ -76,9 +73,8 @@ void IconPresenter::present(const QImage& image) {
         return;
     }
     lastSent_ = image.copy();
-    ++sentCount_;
-    sendWindowIcon();
-    sendTrayIcon();
+    places_->setImage(lastSent_);
+    showTrays();
 }
 
 void IconPresenter::tick() {
@@ -101,91 +97,29 @@ MinimizedPlace IconPresenter::minimizedPlace() const {
 
 void IconPresenter::setTip(const QString& text) {
     tipText_ = text;
-    ++tipCount_;
     sendTrayTip();
 }
 
 void IconPresenter::sendTrayTip() {
-    const QString text = tipText_.isEmpty() ? widget_.windowTitle() : tipText_;
-    if (notifier_ != nullptr) {
-        notifier_->setToolTip(text);
-    }
-    if (xembed_ != nullptr) {
-        xembed_->setToolTip(text);
-    }
+    places_->setTip(tipText_.isEmpty() ? widget_.windowTitle() : tipText_);
 }
 
 void IconPresenter::windowStateChanged() {
     notifier_->menuChanged();
 }
 
-// One tray at a time: the StatusNotifierItem where a watcher took it, else
-// the XEmbed tray; while the watcher has not answered yet, neither.
+// A tray shows the icon while the window wants it there and has one to show.
 void IconPresenter::showTrays() {
-    if (notifier_ == nullptr) {
+    if (places_ == nullptr) {
         return;
     }
-    const bool shown = trayWanted_ && !lastSent_.isNull();
-    notifier_->setActive(shown);
-    if (xembed_ != nullptr) {
-        xembed_->setDocked(shown && !notifier_->inTray() && !notifier_->deciding());
-    }
+    places_->setShown(trayWanted_ && !lastSent_.isNull());
     // A tray that came or went changes where a minimized window is seen.
     const MinimizedPlace place = minimizedPlace();
     if (place != lastPlace_) {
         lastPlace_ = place;
         host_->minimizedPlaceChanged();
     }
-}
-
-void IconPresenter::sendWindowIcon() {
-    if (sendX11Icon()) {
-        if (iconWindow_ != nullptr) {
-            iconWindow_->show(lastSent_);
-        }
-        return;
-    }
-    // Elsewhere through Qt. Every new icon leaves scaled copies in the pixmap
-    // cache; the cache is emptied so that a long run does not grow.
-    if (QWindow* window = widget_.windowHandle()) {
-        window->setIcon(QIcon(QPixmap::fromImage(lastSent_)));
-        QPixmapCache::clear();
-    }
-}
-
-// On X11 the icon is the window's _NET_WM_ICON property, set directly: the
-// same few bytes replaced in place, with nothing cached on the way.
-bool IconPresenter::sendX11Icon() {
-    const std::optional<X11Display> display = x11Display();
-    const xcb_atom_t netWmIcon = display ? x11Atom("_NET_WM_ICON") : xcb_atom_t{XCB_ATOM_NONE};
-    if (netWmIcon == XCB_ATOM_NONE) {
-        return false;
-    }
-    const QImage argb = lastSent_.convertToFormat(QImage::Format_ARGB32);
-    const auto width = static_cast<std::uint32_t>(argb.width());
-    const auto height = static_cast<std::uint32_t>(argb.height());
-    iconProperty_.resize(2 + std::size_t{width} * height);
-    iconProperty_[0] = width;
-    iconProperty_[1] = height;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(argb.constScanLine(static_cast<int>(y)));
-        std::copy(row, row + width, iconProperty_.begin() + 2 + std::size_t{y} * width);
-    }
-    const auto window = static_cast<xcb_window_t>(widget_.winId());
-    xcb_change_property(display->connection, XCB_PROP_MODE_REPLACE, window, netWmIcon,
-                        XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(iconProperty_.size()),
-                        iconProperty_.data());
-    xcb_flush(display->connection);
-    return true;
-}
-
-void IconPresenter::sendTrayIcon() {
-    notifier_->setImage(lastSent_);
-    if (xembed_ != nullptr) {
-        xembed_->setImage(lastSent_);
-    }
-    showTrays();
 }
 
 void IconPresenter::openMenu() {

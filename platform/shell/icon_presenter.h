@@ -14,12 +14,12 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 class QWidget;
 
 namespace pelmar {
 
+class IconPlaces;
 class IconWindow;
 class NotifierItem;
 class XEmbedTray;
@@ -50,9 +50,6 @@ public:
     // The tray icon's tooltip; empty for the window's title. Kept, so that
     // every tray the icon comes into later says the same.
     void setTip(const QString& text);
-
-    const QString& tip() const { return tipText_; }
-    int tipUpdates() const { return tipCount_; }
     // The window's state, whether it takes input, or its system menu
     // changed: the tray's copy of the menu follows.
     void windowStateChanged();
@@ -61,16 +58,11 @@ public:
     // Once per sample, whatever the window's state.
     void tick();
 
-    int updates() const { return sentCount_; }
-    const QImage& shown() const { return lastSent_; }
     TrayClicks& clicks() { return trayClicks_; }
     // Where a StatusNotifierItem tray only reports "activate".
     void activated();
 
 private:
-    void sendWindowIcon();
-    bool sendX11Icon();
-    void sendTrayIcon();
     void sendTrayTip();
     void showTrays();
     void openMenu();
@@ -79,16 +71,16 @@ private:
     std::unique_ptr<ShellHost> host_;
     QWidget& widget_;
     QImage lastSent_;
-    int sentCount_ = 0;
     bool trayWanted_ = false;
     QString tipText_;
-    int tipCount_ = 0;
     MinimizedPlace lastPlace_ = MinimizedPlace::windowIcon;
-    std::vector<std::uint32_t> iconProperty_; // reused: width, height, pixels
     TrayClicks trayClicks_;
     std::unique_ptr<IconWindow> iconWindow_;
     std::unique_ptr<NotifierItem> notifier_;
     std::unique_ptr<XEmbedTray> xembed_;
+    // Where the icon, its tip and whether a tray shows it are sent; made on
+    // the three above, and so gone before them.
+    std::unique_ptr<IconPlaces> places_;
 };
 
 } // namespace pelmar

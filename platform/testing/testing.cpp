@@ -1,11 +1,13 @@
 // The test-only interface of the layer: USER's parts and GDI's allocator
 // with requests that fail or are watched, each put in front of the layer's
-// own the first time a test asks for it; the desktop a test pretends to be
-// on; and what tests read of USER's and GDI's state.
+// own the first time a test asks for it; the places a window's icon is sent
+// to, recorded on the way; the desktop a test pretends to be on; and what
+// tests read of USER's and GDI's state.
 #include "gdi_objects.h"
 #include "user_testing.h"
 
 #include "desktop.h"
+#include "icon_places.h"
 #include "icon_presenter.h"
 #include "object_table.h"
 #include "system_menu.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +93,62 @@ private:
     std::unique_ptr<DefaultProcedure> real_;
 };
 
+// What a window's icon places were sent: how many pictures and the last,
+// every tip in order, and whether a tray was last told to show the icon.
+struct SentIcon {
+    int images = 0;
+    QImage lastImage;
+    std::vector<std::string> tips;
+    bool shown = false;
+};
+
+// What each window's icon places were sent, kept until the next reset, so
+// that a test may read it after the window is gone.
+std::map<HWND, std::shared_ptr<SentIcon>>& recordedIcons() {
+    static std::map<HWND, std::shared_ptr<SentIcon>> byWindow;
+    return byWindow;
+}
+
+// A window's icon places, recording what is sent before handing it on.
+class RecordedPlaces final : public IconPlaces {
+public:
+    RecordedPlaces(HWND hWnd, std::unique_ptr<IconPlaces> real)
+        : sent_(std::make_shared<SentIcon>()), real_(std::move(real)) {
+        recordedIcons()[hWnd] = sent_;
+    }
+
+    void setImage(const QImage& image) override {
+        ++sent_->images;
+        sent_->lastImage = image.copy();
+        real_->setImage(image);
+    }
+    void setTip(const QString& text) override {
+        sent_->tips.push_back(text.toStdString());
+        real_->setTip(text);
+    }
+    void setShown(bool shown) override {
+        sent_->shown = shown;
+        real_->setShown(shown);
+    }
+
+private:
+    std::shared_ptr<SentIcon> sent_;
+    std::unique_ptr<IconPlaces> real_;
+};
+
+// The shell's places, each window's recorded.
+class RecordingPlacesMaker final : public IconPlacesMaker {
+public:
+    void wrap(std::unique_ptr<IconPlacesMaker> real) { real_ = std::move(real); }
+
+    std::unique_ptr<IconPlaces> make(HWND hWnd, const DesktopIcon& desktop) override {
+        return std::make_unique<RecordedPlaces>(hWnd, real_->make(hWnd, desktop));
+    }
+
+private:
+    std::unique_ptr<IconPlacesMaker> real_;
+};
+
 // A Wayland desktop, with or without a tray, whatever Qt's platform is.
 class PretendedWayland final : public Desktop {
 public:
@@ -125,6 +184,20 @@ WatchedDefaultProcedure& watchedDefaultProcedure() {
     static WatchedDefaultProcedure& installed =
         inFrontOf<WatchedDefaultProcedure>(replaceDefaultProcedure);
     return installed;
+}
+
+// Installed at the first reset, before a test makes windows: a window made
+// earlier is not recorded.
+void recordIconPlaces() {
+    [[maybe_unused]] static const RecordingPlacesMaker& installed =
+        inFrontOf<RecordingPlacesMaker>(replaceIconPlacesMaker);
+}
+
+// What the window's icon places were sent; nothing for a window not recorded.
+const SentIcon& sentIcon(HWND hWnd) {
+    static const SentIcon nothing;
+    const auto found = recordedIcons().find(hWnd);
+    return found != recordedIcons().end() ? *found->second : nothing;
 }
 
 // The desktop a test pretends to be on, or null for the real one, which is
@@ -215,7 +288,9 @@ void failNextGdiAllocations(int n, int after) {
 namespace pelmar::testing {
 
 void resetUser() {
+    recordIconPlaces();
     resetUserState();
+    recordedIcons().clear();
     stopPretending();
     failingClassTable().failing = 0;
     failingClassTable().calls = 0;
@@ -264,24 +339,24 @@ void pretendTrayChange(bool withTray) {
 }
 
 int iconUpdates(HWND hWnd) {
-    const Window* window = findWindow(hWnd);
-    return window != nullptr && window->icon != nullptr ? window->icon->updates() : 0;
+    return sentIcon(hWnd).images;
 }
 
 QImage shownIcon(HWND hWnd) {
-    const Window* window = findWindow(hWnd);
-    return window != nullptr && window->icon != nullptr ? window->icon->shown() : QImage();
+    return sentIcon(hWnd).lastImage;
+}
+
+std::vector<std::string> trayTips(HWND hWnd) {
+    return sentIcon(hWnd).tips;
 }
 
 std::string trayTip(HWND hWnd) {
-    const Window* window = findWindow(hWnd);
-    return window != nullptr && window->icon != nullptr ? window->icon->tip().toStdString()
-                                                        : std::string();
+    const std::vector<std::string>& tips = sentIcon(hWnd).tips;
+    return tips.empty() ? std::string() : tips.back();
 }
 
-int trayTipUpdates(HWND hWnd) {
-    const Window* window = findWindow(hWnd);
-    return window != nullptr && window->icon != nullptr ? window->icon->tipUpdates() : 0;
+bool trayShown(HWND hWnd) {
+    return sentIcon(hWnd).shown;
 }
 
 std::string windowToolTip(HWND hWnd) {

@@ -36,13 +36,18 @@ void pretendWayland(bool withTray);
 // The pretended Wayland desktop's tray comes or goes.
 void pretendTrayChange(bool withTray);
 
-// How often the window's icon was sent, and the image last sent.
+// What the window's icon presenter sent to the places its icon is seen, as
+// recorded on the way for every window made after the first resetUser and
+// kept until the next, so that it can be read after the window is gone: how
+// many new pictures, and the last; every tip a tray was given, in order, the
+// first being the one the icon started with (the window's title), and the
+// last; and whether a tray was last told to show the icon.
 int iconUpdates(HWND hWnd);
 QImage shownIcon(HWND hWnd);
-
-// The tip of the window's tray item, and how often it was set.
+std::vector<std::string> trayTips(HWND hWnd);
 std::string trayTip(HWND hWnd);
-int trayTipUpdates(HWND hWnd);
+bool trayShown(HWND hWnd);
+
 // What ShowToolTip shows over the window now; empty for nothing.
 std::string windowToolTip(HWND hWnd);
 

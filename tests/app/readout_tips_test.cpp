@@ -23,7 +23,7 @@ namespace {
 using pelmar::testing::PrintTo;
 using pelmar::testing::RowName;
 using pelmar::testing::trayTip;
-using pelmar::testing::trayTipUpdates;
+using pelmar::testing::trayTips;
 using pelmar::testing::windowToolTip;
 
 using ReadoutTipTest = ProgramTest;
@@ -41,24 +41,22 @@ const std::string firstTip = "Pelmar Graph\n"
 TEST_F(ReadoutTipTest, TheTrayTipIsTheReadoutSentOnlyWhenItChanged) {
     readings->drives[3] = pelmar::fake::DiskClusters{8, 5000, 512, 10000};
     HWND hWnd = startFirstInstance();
-    std::vector<std::string> tips;
-    std::vector<int> updates;
+    std::vector<std::size_t> sent;
     int ticks = 0;
     runUntilTicks(4, [&](const MSG& msg) {
         if (msg.message != WM_COMMAND || msg.wParam != TICK_NOTICE) {
             return;
         }
-        tips.push_back(trayTip(hWnd));
-        updates.push_back(trayTipUpdates(hWnd));
+        sent.push_back(trayTips(hWnd).size());
         if (++ticks == 2) {
             readings->drives[3].availableClusters = 1000; // the drive fills
         }
     });
-    ASSERT_EQ(tips.size(), 4u);
-    EXPECT_EQ(tips[0], firstTip);
-    EXPECT_EQ(updates, (std::vector<int>{1, 1, 2, 2})) << "sent at the first tick and the change";
-    EXPECT_EQ(tips[2],
-              firstTip.substr(0, firstTip.rfind('\n')) + "\nC: (/fake/drive-3) 10% free, low");
+    const std::string filled =
+        firstTip.substr(0, firstTip.rfind('\n')) + "\nC: (/fake/drive-3) 10% free, low";
+    EXPECT_EQ(trayTips(hWnd), (std::vector<std::string>{"Pelmar Graph", firstTip, filled}))
+        << "the title the icon started with, then the readout at the first tick and the change";
+    EXPECT_EQ(sent, (std::vector<std::size_t>{2, 2, 3, 3})) << "each sent at its tick";
 }
 
 TEST_F(ReadoutTipTest, ATipTooLongForTheShellEndsAtALine) {

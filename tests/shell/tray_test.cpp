@@ -69,6 +69,24 @@ INSTANTIATE_TEST_SUITE_P(
     RowName{});
 
 // ---------------------------------------------------------------------------
+// Whether a tray shows the window's icon: once the window is shown and has
+// an icon to show, until it is hidden.
+
+using TrayShownTest = UserTest;
+
+TEST_F(TrayShownTest, TheTrayShowsTheIconOfAShownWindowOnly) {
+    HWND hWnd = makeWindow(WS_OVERLAPPEDWINDOW | WS_MINIMIZE, false);
+    EXPECT_FALSE(pelmar::testing::trayShown(hWnd)) << "never shown";
+    ShowWindow(hWnd, SW_SHOWMINIMIZED);
+    UpdateWindow(hWnd);
+    EXPECT_TRUE(pelmar::testing::trayShown(hWnd)) << "shown, with its first icon";
+    ShowWindow(hWnd, SW_HIDE);
+    EXPECT_FALSE(pelmar::testing::trayShown(hWnd)) << "hidden";
+    ShowWindow(hWnd, SW_SHOWNORMAL);
+    EXPECT_TRUE(pelmar::testing::trayShown(hWnd)) << "restored, the tray keeps the icon";
+}
+
+// ---------------------------------------------------------------------------
 // The same rules on a window: what each tray input does to it.
 
 enum class Outcome { nothing, restored, menuOpened };

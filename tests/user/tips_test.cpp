@@ -15,14 +15,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 using pelmar::testing::PrintTo;
 using pelmar::testing::RowName;
 using pelmar::testing::trayTip;
-using pelmar::testing::trayTipUpdates;
+using pelmar::testing::trayTips;
 using pelmar::testing::windowToolTip;
+using Tips = std::vector<std::string>;
 using TipsTest = UserTest;
 
 NOTIFYICONDATA tipFor(HWND hWnd, const char* text) {
@@ -39,8 +41,8 @@ TEST_F(TipsTest, TheWindowsTrayItemTakesTheTip) {
     HWND hWnd = makeWindow();
     NOTIFYICONDATA nid = tipFor(hWnd, "Title\nfirst line\nsecond line");
     EXPECT_EQ(Shell_NotifyIcon(NIM_MODIFY, &nid), TRUE);
-    EXPECT_EQ(trayTip(hWnd), "Title\nfirst line\nsecond line");
-    EXPECT_EQ(trayTipUpdates(hWnd), 1);
+    EXPECT_EQ(trayTips(hWnd), (Tips{"Test", "Title\nfirst line\nsecond line"}))
+        << "the window's title until the call, then the call's tip";
 }
 
 TEST_F(TipsTest, ATipWithoutItsNullEndsWithTheArray) {
@@ -64,8 +66,7 @@ TEST_P(RefusedTipTest, LeavesTheTipAsItWas) {
     NOTIFYICONDATA nid = tipFor(hWnd, "changed");
     GetParam().change(nid);
     EXPECT_EQ(Shell_NotifyIcon(GetParam().message, &nid), FALSE);
-    EXPECT_EQ(trayTip(hWnd), "");
-    EXPECT_EQ(trayTipUpdates(hWnd), 0);
+    EXPECT_EQ(trayTips(hWnd), Tips{"Test"}) << "the window's title alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(

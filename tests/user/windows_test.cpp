@@ -239,6 +239,13 @@ TEST_P(TrayChangeTest, MinimizedWindowFollowsTheTray) {
     EXPECT_EQ(said, row.toldWhy ? "pelmar: this Wayland desktop has no system tray and does not "
                                   "show minimized windows; the window stays restored\n"
                                 : "");
+
+    // Minimized now, the window goes where the desktop after the change
+    // shows it: into the tray that came, or nowhere, staying restored.
+    ::testing::internal::CaptureStderr();
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(IsIconic(hWnd), row.trayAtStart ? FALSE : TRUE) << "minimized after the change";
 }
 
 INSTANTIATE_TEST_SUITE_P(Trays, TrayChangeTest,

@@ -1,0 +1,139 @@
+// Runs the main window's sample cycle a given number of times, as the
+// program runs it on WM_TIMER, minimized at the icon's 32 x 32 or restored
+// at 400 x 300, on the machine's readings or the fake ones:
+//
+//     tick_runner minimized|restored COUNT [machine|fake]
+//
+// It writes the client area and the median wall and CPU time of one tick.
+// The ticks are made inside runTicks alone, so that an instruction count
+// can be taken of them and nothing else:
+//
+//     valgrind --tool=callgrind --toggle-collect='*runTicks*' tick_runner ...
+//
+// and a debugger or a tracer sees the same calls for every build.
+#include "fake_readings.h"
+#include "linux_readings.h"
+#include "pelmar.h"
+#include "readings.h"
+#include "shell.h"
+#include "user_module.h"
+#include "user_windows.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TickTimes {
+    std::vector<double> wallMicroseconds;
+    std::vector<double> cpuMicroseconds;
+};
+
+double cpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The main window as the program makes it: minimized, or restored at 400 x 300.
+HWND startProgram(bool restored) {
+    RegisterMainClass(pelmar::instanceHandle());
+    CreateMainWindow(pelmar::instanceHandle());
+    HWND hWnd = NULL;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (HWND known = pelmar::windowOfWidget(widget)) {
+            hWnd = known;
+        }
+    }
+    if (restored) {
+        ShowWindow(hWnd, SW_RESTORE);
+        pelmar::widgetOfWindow(hWnd)->resize(400, 300);
+        QCoreApplication::processEvents();
+    }
+    return hWnd;
+}
+
+// The notice the cycle posted, and anything the window system added.
+void drain() {
+    MSG msg;
+    PostMessage(NULL, WM_NULL, 0, 0);
+    do {
+        GetMessage(&msg, NULL, 0, 0);
+        DispatchMessage(&msg);
+    } while (msg.message != WM_NULL || msg.hwnd != NULL);
+}
+
+__attribute__((noinline)) void runTicks(HWND hWnd, int count, TickTimes& times) {
+    for (int n = 0; n < count; ++n) {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMicroseconds();
+        SendMessage(hWnd, WM_TIMER, SAMPLE_TIMER, 0);
+        drain();
+        const std::chrono::duration<double, std::micro> wall =
+            std::chrono::steady_clock::now() - wallStart;
+        times.wallMicroseconds.push_back(wall.count());
+        times.cpuMicroseconds.push_back(cpuMicroseconds() - cpuStart);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const std::string where = argc > 1 ? argv[1] : "";
+    if (argc < 3 || (where != "minimized" && where != "restored")) {
+        std::fprintf(stderr, "usage: tick_runner minimized|restored COUNT [machine|fake]\n");
+        return 2;
+    }
+    const int count = std::stoi(argv[2]);
+    const bool fake = argc > 3 && std::string(argv[3]) == "fake";
+    QApplication application(argc, argv);
+
+    QTemporaryDir folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path().toStdString());
+    qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
+    if (fake) {
+        pelmar::fake::install();
+    } else {
+        pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
+    }
+    HWND hWnd = startProgram(where == "restored");
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    drain();
+
+    TickTimes times;
+    runTicks(hWnd, count, times);
+    std::printf("%s %ldx%ld ticks %d wall_us %.1f cpu_us %.1f\n", where.c_str(),
+                static_cast<long>(rc.right), static_cast<long>(rc.bottom), count,
+                median(times.wallMicroseconds), median(times.cpuMicroseconds));
+
+    pelmar::endTask();
+    DeleteObject(redBrush);
+    DeleteObject(greenBrush);
+    DeleteObject(yellowBrush);
+    pelmar::installReadings(nullptr);
+    std::filesystem::current_path(previous);
+    return 0;
+}
