@@ -26,6 +26,7 @@ typedef double AxisValue;
 #define FIRST_DRIVE 3 // C:, as DOS numbers the drives
 #define LAST_DRIVE 26 // Z:
 #define MAX_DRIVE_AXES (LAST_DRIVE - FIRST_DRIVE + 1)
+#define MAX_AXES (FIXED_AXES + MAX_DRIVE_AXES)
 
 // Per-instance globals, alive for the whole run.
 extern HINSTANCE hInst;

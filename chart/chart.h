@@ -10,6 +10,10 @@
 
 void DrawChart(HWND hWnd);
 
+// The values of the chart last drawn, axis by axis; none before the first.
+extern AxisValue chartValues[MAX_AXES];
+extern WORD chartAxes;
+
 // The status brush for a value: green above GREEN_ABOVE, yellow above
 // YELLOW_ABOVE, red otherwise (a value that is not a number too).
 HBRUSH WedgeBrush(AxisValue v);

@@ -1,10 +1,13 @@
 #include "icon_presenter.h"
 
 #include "desktop.h"
+#include "desktop_notification.h"
 #include "icon_window.h"
 #include "notifier_item.h"
 #include "x11_display.h"
 #include "xembed_tray.h"
+
+#include <shellapi.h>
 
 #include <QCursor>
 #include <QIcon>
@@ -25,6 +28,24 @@ namespace {
 std::map<HWND, IconPresenter*>& presenters() {
     static std::map<HWND, IconPresenter*> byWindow;
     return byWindow;
+}
+
+// What the window's callback message says became of its balloon.
+LPARAM balloonNotice(DesktopNotification::Outcome outcome) {
+    switch (outcome) {
+    case DesktopNotification::Outcome::clicked:
+        return NIN_BALLOONUSERCLICK;
+    case DesktopNotification::Outcome::timedOut:
+        return NIN_BALLOONTIMEOUT;
+    case DesktopNotification::Outcome::hidden:
+        break;
+    }
+    return NIN_BALLOONHIDE;
+}
+
+DesktopNotification::Urgency balloonUrgency(DWORD infoFlags) {
+    return infoFlags == NIIF_ERROR ? DesktopNotification::Urgency::critical
+                                   : DesktopNotification::Urgency::normal;
 }
 
 } // namespace
@@ -196,6 +217,18 @@ void IconPresenter::openMenu() {
 
 void IconPresenter::restoreOrRaise() {
     host_->restoreOrRaise();
+}
+
+void IconPresenter::showBalloon(const QString& title, const QString& text, DWORD infoFlags) {
+    if (balloon_ == nullptr) {
+        balloon_ =
+            std::make_unique<DesktopNotification>([this](DesktopNotification::Outcome outcome) {
+                if (callbackMessage_ != 0) {
+                    host_->post(callbackMessage_, 0, balloonNotice(outcome));
+                }
+            });
+    }
+    balloon_->show(title, text, balloonUrgency(infoFlags), lastSent_);
 }
 
 void IconPresenter::activated() {

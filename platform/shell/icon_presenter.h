@@ -20,6 +20,7 @@ class QWidget;
 
 namespace pelmar {
 
+class DesktopNotification;
 class IconWindow;
 class NotifierItem;
 class XEmbedTray;
@@ -67,6 +68,13 @@ public:
     // Where a StatusNotifierItem tray only reports "activate".
     void activated();
 
+    // The tray item's balloon, shown as a desktop notification with the icon's
+    // image; what the user does with it is posted to the window as the
+    // callback message (none while it is 0), wParam 0 and lParam an NIN_ code.
+    void setCallbackMessage(UINT message) { callbackMessage_ = message; }
+    void showBalloon(const QString& title, const QString& text, DWORD infoFlags);
+    const DesktopNotification* balloon() const { return balloon_.get(); }
+
 private:
     void sendWindowIcon();
     bool sendX11Icon();
@@ -89,6 +97,8 @@ private:
     std::unique_ptr<IconWindow> iconWindow_;
     std::unique_ptr<NotifierItem> notifier_;
     std::unique_ptr<XEmbedTray> xembed_;
+    UINT callbackMessage_ = 0;
+    std::unique_ptr<DesktopNotification> balloon_; // made at the first balloon
 };
 
 } // namespace pelmar
