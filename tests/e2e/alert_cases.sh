@@ -287,3 +287,35 @@ EOF
     expect_notifies 1 1
     process_running "$pid"
 }
+
+# On a real notification daemon from Debian, dunst with its packaged
+# configuration: the alert shows with the chart, and its default action (a
+# middle click in dunst) restores the window. The picture of it is
+# shots/alert-dunst.png (E2E_KEEP keeps it).
+dunst_window() { xdotool search --onlyvisible --class Dunst 2>/dev/null | head -n 1; }
+dunst_shows() { [ -n "$(dunst_window)" ]; }
+
+case_alert_on_dunst() {
+    command -v dunst >/dev/null || e2e_fail "dunst is not installed (scripts/setup-debian.sh installs it)"
+    start_alert_bus none
+    dunst >"$e2e_dir/logs/dunst" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until "$e2e_step_wait" server_on_bus || e2e_fail "dunst is not on the bus"
+    start_alert_program 1
+    fill_drive
+    e2e_wait_until "$e2e_step_wait" dunst_shows || e2e_fail "dunst shows no notification"
+    sleep 0.5
+    local shot="$e2e_dir/shots/alert-dunst.png" popup
+    popup=$(dunst_window)
+    e2e_screenshot "$popup" "$shot" || e2e_fail "no picture of the notification"
+    e2e_note "dunst's notification: $(e2e_image_size "$shot"), colours $(e2e_chart_colours "$shot")"
+    # The chart is in it: its red, green and black.
+    local white black green yellow red
+    read -r white black green yellow red <<<"$(e2e_chart_colours "$shot")"
+    ((red > 0 && green > 0 && black > 0)) || e2e_fail "the notification does not show the chart"
+    e2e_is_iconic "$win" || e2e_fail "the window is not minimized before the click"
+    xdotool mousemove --window "$popup" 20 20 click 2
+    e2e_wait_until "$e2e_step_wait" e2e_is_normal "$win" ||
+        e2e_fail "dunst's default action did not restore the window"
+    process_running "$pid"
+}
