@@ -214,6 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {Outcome::clicked}}),
     RowName());
 
+// The id is the server's: another server that takes the name later means
+// another notification by the same number.
+TEST_F(NotificationTest, AServerThatTookTheNameLaterIsNotHeardForOurId) {
+    showOne();
+    server.unregisterService(serverName);
+    ASSERT_TRUE(stranger.registerService(serverName));
+    send(stranger, QStringLiteral("ActionInvoked"), {givenId, QStringLiteral("default")});
+    send(stranger, QStringLiteral("NotificationClosed"), {givenId, 1u});
+    (void)stranger.interface()->isServiceRegistered(serverName);
+    QTest::qWait(300);
+    stranger.unregisterService(serverName);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(notification.shownId(), givenId);
+}
+
 TEST_F(NotificationTest, WithoutAServerNothingWaitsAndOneLineSaysSo) {
     server.unregisterService(serverName);
     ::testing::internal::CaptureStderr();
