@@ -228,7 +228,18 @@ void IconPresenter::showBalloon(const QString& title, const QString& text, DWORD
                 }
             });
     }
-    balloon_->show(title, text, balloonUrgency(infoFlags), lastSent_);
+    balloon_->show(title, text, balloonUrgency(infoFlags), chartNow());
+}
+
+// The chart as the window shows it now: the icon while minimized, else the
+// restored window's picture, at most the size notification servers show.
+QImage IconPresenter::chartNow() const {
+    constexpr int largestSide = 128;
+    if (host_->state() == ShowState::minimized || !widget_.isVisible()) {
+        return lastSent_;
+    }
+    return widget_.grab().toImage().scaled(largestSide, largestSide, Qt::KeepAspectRatio,
+                                           Qt::SmoothTransformation);
 }
 
 void IconPresenter::activated() {

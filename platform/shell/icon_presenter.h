@@ -83,6 +83,7 @@ private:
     void showTrays();
     void openMenu();
     void restoreOrRaise();
+    QImage chartNow() const;
 
     std::unique_ptr<ShellHost> host_;
     QWidget& widget_;
