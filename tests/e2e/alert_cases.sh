@@ -319,3 +319,47 @@ case_alert_on_dunst() {
         e2e_fail "dunst's default action did not restore the window"
     process_running "$pid"
 }
+
+# On Wayland (sway with waybar's tray, wayland.sh) the same: the drive turning
+# red gives one notification through the session bus, and its default action
+# brings the window out of the tray.
+session_wayland_alert_when_a_drive_turns_red() { wl_start_session tray; }
+
+wl_server_on_bus() {
+    wl_as_user gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications 2>/dev/null |
+        grep -q true
+}
+
+case_wayland_alert_when_a_drive_turns_red() {
+    local server=${E2E_NOTIFY_SERVER:-$(dirname "$PELMAR")/tests/e2e/notify_server}
+    [ -x "$server" ] || e2e_fail "no notification server at $server"
+    if ((${#wl_user[@]})); then
+        install -o nobody -g nogroup -m 0755 "$server" "$e2e_dir/notify_server"
+        server=$e2e_dir/notify_server
+    fi
+    : >"$e2e_dir/logs/notify"
+    mkfifo "$e2e_dir/server-input"
+    "${wl_user[@]}" "$server" <"$e2e_dir/server-input" >"$e2e_dir/logs/notify" 2>&1 &
+    e2e_pids+=($!)
+    exec 7>"$e2e_dir/server-input"
+    e2e_wait_until "$e2e_step_wait" wl_server_on_bus || e2e_fail "the notification server is not on the bus"
+    printf '[PelmarGraph]\nSampleRate=100\nHardDrives=1\nAlertWhenRed=1\n' | e2e_write_win_ini
+    local drive="$e2e_dir/work/drive"
+    wl_start_program_on_small_drive "$drive"
+    e2e_wait_until "$e2e_step_wait" wl_has_tray_icon || e2e_fail "no tray icon: $(wl_program_log)"
+    # A few ticks with the drive empty: the baseline is green.
+    sleep 1
+    wl_as_user sh -c 'head -c 3M /dev/zero >"$1"' sh "/proc/$pid/root$drive/fill" ||
+        e2e_fail "the drive could not be filled"
+    expect_notifies 1 1
+    e2e_note "$(last_notify)"
+    grep -qE " 1 32x32 default,.*Pelmar Graph: C: low\|C: \($drive\) 2[0-9]% free, low$" <<<"$(last_notify)" ||
+        e2e_fail "not the drive's notification: $(last_notify)"
+    wl_no_window || e2e_fail "the window is shown before the click: $(wl_windows)"
+    server_sends invoke "$(last_notify_id)" default
+    e2e_wait_until "$e2e_step_wait" wl_has_window "Pelmar Graph" ||
+        e2e_fail "the default action did not bring the window out of the tray"
+    [ -z "$(wl_program_log)" ] || e2e_fail "the program wrote: $(wl_program_log)"
+    process_running "$pid"
+}
