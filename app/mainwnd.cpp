@@ -127,12 +127,12 @@ static void AlertWhenRed(HWND hWnd) {
 
     if (AlertsDue(&alertState, chartValues, chartAxes, GetTickCount(), abDue) == 0)
         return;
+    memset(&nid, 0, sizeof(nid));
     nid.cbSize = sizeof(nid);
     nid.hWnd = hWnd;
     nid.uID = 0;
     nid.uFlags = NIF_INFO | NIF_MESSAGE;
     nid.uCallbackMessage = WM_TRAYNOTIFY;
-    nid.uTimeout = 0;
     nid.dwInfoFlags = NIIF_WARNING;
     AlertMessage(abDue, chartValues, chartAxes, nid.szInfoTitle, sizeof(nid.szInfoTitle),
                  nid.szInfo, sizeof(nid.szInfo));
