@@ -66,11 +66,11 @@ last_notify() { grep '^notify ' "$e2e_dir/logs/notify" | tail -n 1; }
 # The id the server gave the last notification.
 last_notify_id() { last_notify | awk '{print $2}'; }
 
-# Waits for exactly $1 Notify calls, then checks that no more come for $2
-# seconds.
+# Waits for exactly $1 Notify calls (up to $3 seconds, the step wait unless
+# given), then checks that no more come for $2 seconds.
 expect_notifies() {
-    local count=$1 quiet=${2:-2}
-    e2e_wait_until "$e2e_step_wait" notify_count_is "$count" ||
+    local count=$1 quiet=${2:-2} wait=${3:-$e2e_step_wait}
+    e2e_wait_until "$wait" notify_count_is "$count" ||
         e2e_fail "$(notify_count) notifications, not $count: $(cat "$e2e_dir/logs/notify")"
     sleep "$quiet"
     notify_count_is "$count" ||
@@ -155,7 +155,9 @@ case_alert_once_when_a_drive_turns_red() {
     start_alert_program 1
     alert_menu_checked || e2e_fail "Alert When Red is not checked: $(alert_menu_entry)"
     fill_drive
-    expect_notifies 1 0
+    # The tip and the alert are sent at the same tick: the Notify follows the
+    # tip at once (3 s is thirty ticks, for a loaded machine).
+    expect_notifies 1 0 3
     local line
     line=$(last_notify)
     e2e_note "$line"
