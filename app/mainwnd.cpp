@@ -2,6 +2,7 @@
 // cycle and the system-menu commands.
 #include "shell.h"
 
+#include "alert.h"
 #include "chart.h"
 #include "dialogs.h"
 #include "geometry.h"
@@ -14,6 +15,12 @@
 
 /* The tip the tray item was last given. */
 static char szTrayTip[NOTIFYICON_TIP_SIZE];
+
+/* The tray item's callback message: what became of an alert's balloon. */
+#define WM_TRAYNOTIFY (WM_USER + 100)
+
+/* Which axes are red, and which may alert, while alerts are on. */
+static ALERTSTATE alertState;
 
 BOOL RegisterMainClass(HINSTANCE hInstance) {
     WNDCLASS wc;
@@ -53,8 +60,12 @@ BOOL CreateMainWindow(HINSTANCE hInstance) {
     AppendMenu(hSysMenu, MF_SEPARATOR, 0, NULL);
     AppendMenu(hSysMenu, MF_STRING, IDM_ABOUT, "About Pelmar");
     AppendMenu(hSysMenu, MF_STRING, IDM_SETUP, "Setup...");
+    AppendMenu(hSysMenu, MF_STRING, IDM_ALERT, "Alert When &Red");
 
     LoadSettings();
+    CheckMenuItem(hSysMenu, IDM_ALERT,
+                  MF_BYCOMMAND | (Settings.alertWhenRed ? MF_CHECKED : MF_UNCHECKED));
+    alertState.nAxes = 0; /* the first tick is the baseline */
 
     lastArmTick = GetTickCount();
     SetTimer(hWnd, SAMPLE_TIMER, Settings.sampleRate, NULL);
@@ -107,12 +118,52 @@ static void ShowReadingAt(HWND hWnd, POINT pt) {
         ShowToolTip(hWnd, szReadout);
 }
 
+/* A balloon for the axes that entered red at this tick, if any may alert. */
+static void AlertWhenRed(HWND hWnd) {
+    BOOL abDue[MAX_AXES];
+    NOTIFYICONDATA nid;
+
+    if (AlertsDue(&alertState, chartValues, chartAxes, GetTickCount(), abDue) == 0)
+        return;
+    memset(&nid, 0, sizeof(nid));
+    nid.cbSize = sizeof(nid);
+    nid.hWnd = hWnd;
+    nid.uID = 0;
+    nid.uFlags = NIF_INFO | NIF_MESSAGE;
+    nid.uCallbackMessage = WM_TRAYNOTIFY;
+    nid.dwInfoFlags = NIIF_WARNING;
+    AlertMessage(abDue, chartValues, chartAxes, nid.szInfoTitle, sizeof(nid.szInfoTitle),
+                 nid.szInfo, sizeof(nid.szInfo));
+    Shell_NotifyIcon(NIM_MODIFY, &nid);
+}
+
+/* Alert When Red on or off, stored at once; turned on, the chart shown now
+   is the baseline. */
+static void ToggleAlertWhenRed(HWND hWnd) {
+    BOOL bOn = !Settings.alertWhenRed;
+
+    StoreSetting(KEY_ALERTWHENRED, bOn ? 1 : 0);
+    CheckMenuItem(GetSystemMenu(hWnd, FALSE), IDM_ALERT,
+                  MF_BYCOMMAND | (bOn ? MF_CHECKED : MF_UNCHECKED));
+    if (bOn)
+        AlertBaseline(&alertState, chartValues, chartAxes);
+}
+
+/* A click on an alert brings the window up to look at. */
+static void ShowFromAlert(HWND hWnd) {
+    if (IsIconic(hWnd))
+        ShowWindow(hWnd, SW_RESTORE);
+    BringWindowToTop(hWnd);
+}
+
 /* One sample: the timer is stopped while the chart is drawn, so the next
    tick comes sampleRate milliseconds after this one has finished. */
 static void SampleCycle(HWND hWnd) {
     KillTimer(hWnd, SAMPLE_TIMER);
     DrawChart(hWnd);
     UpdateTrayTip(hWnd);
+    if (Settings.alertWhenRed)
+        AlertWhenRed(hWnd);
     SetTimer(hWnd, SAMPLE_TIMER, Settings.sampleRate, NULL);
     lastArmTick = GetTickCount();
     PostMessage(hWnd, WM_COMMAND, TICK_NOTICE, (LPARAM)lastArmTick);
@@ -141,8 +192,16 @@ LRESULT FAR PASCAL MAINWNDPROC(HWND hWnd, UINT message, WPARAM wParam, LPARAM lP
         case IDM_SETUP:
             RunDialog(hWnd, DLG_SETUP, (FARPROC)SETUP);
             return 0;
+        case IDM_ALERT:
+            ToggleAlertWhenRed(hWnd);
+            return 0;
         }
         break;
+
+    case WM_TRAYNOTIFY:
+        if (lParam == NIN_BALLOONUSERCLICK)
+            ShowFromAlert(hWnd);
+        return 0;
 
     case WM_DESTROY:
         PostQuitMessage(0);

@@ -26,6 +26,7 @@ typedef double AxisValue;
 #define FIRST_DRIVE 3                                 // C:, as DOS numbers the drives
 #define LAST_DRIVE 26                                 // Z:
 #define MAX_DRIVE_AXES (LAST_DRIVE - FIRST_DRIVE + 1) // the drives that have a letter
+#define MAX_AXES (FIXED_AXES + MAX_DRIVE_AXES)        // the axes that can have a reading
 
 // Per-instance globals, alive for the whole run.
 extern HINSTANCE hInst;

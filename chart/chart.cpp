@@ -10,6 +10,10 @@
 
 #include <math.h>
 #include <new>
+#include <string.h>
+
+AxisValue chartValues[MAX_AXES];
+WORD chartAxes;
 
 WORD nChartAxes;
 
@@ -58,6 +62,9 @@ void DrawChart(HWND hWnd) {
         return;
     for (i = 0; i < nAxes; i++)
         pValues[i] = SampleAxis((SHORT)i);
+    // Kept for what the program does with a tick's readings after drawing.
+    chartAxes = nAxes < MAX_AXES ? nAxes : MAX_AXES;
+    memcpy(chartValues, pValues, chartAxes * sizeof(AxisValue));
 
     GetClientRect(hWnd, &rcClient);
 

@@ -13,6 +13,11 @@ void DrawChart(HWND hWnd);
 // The number of axes of the chart DrawChart last drew; its text may hold
 // fewer lines, when it had no room for them all.
 extern WORD nChartAxes;
+// The values of the chart last drawn, for the axes that can have a reading
+// (the first chartAxes of them); none before the first. The axes of drives
+// past Z: always read as failed and are not kept.
+extern AxisValue chartValues[MAX_AXES];
+extern WORD chartAxes;
 
 // The status brush for a value: green above GREEN_ABOVE, yellow above
 // YELLOW_ABOVE, red otherwise (a value that is not a number too).

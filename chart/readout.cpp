@@ -22,6 +22,9 @@
 
 char szReadout[READOUT_SIZE];
 
+static LPCSTR aszFixedAxisNames[FIXED_AXES] = {"Free memory", "Largest block", "Timer",
+                                               "Disk probe", "Tasks"};
+
 // A share in whole percent, rounded down; the small allowance keeps 0.29
 // at 29 although 0.29 * 100 falls just short of it in binary.
 static long Percent(AxisValue v) {
@@ -157,15 +160,26 @@ static void DriveLine(SHORT nDrive, AxisValue v, LPSTR lpsz, WORD cb) {
         snprintf(lpsz, cb, "%s %ld%% free, %s", szLetter, Percent(v), BandOf(v));
 }
 
+void AxisName(SHORT nAxis, LPSTR lpszName, WORD cbName) {
+    if (cbName == 0)
+        return;
+    if (nAxis >= 0 && nAxis < FIXED_AXES)
+        snprintf(lpszName, cbName, "%s", aszFixedAxisNames[nAxis]);
+    else
+        snprintf(lpszName, cbName, "%c:", (char)('A' + nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE - 1));
+}
+
 void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
     if (cbLine == 0)
         return;
     switch (nAxis) {
     case AXIS_FREE_MEMORY:
-        ShareLine(nAxis, "Free memory", v, Settings.maxMemBytes, lpszLine, cbLine);
+        ShareLine(nAxis, aszFixedAxisNames[AXIS_FREE_MEMORY], v, Settings.maxMemBytes, lpszLine,
+                  cbLine);
         break;
     case AXIS_LARGEST_BLOCK:
-        ShareLine(nAxis, "Largest block", v, Settings.largestBlockBytes, lpszLine, cbLine);
+        ShareLine(nAxis, aszFixedAxisNames[AXIS_LARGEST_BLOCK], v, Settings.largestBlockBytes,
+                  lpszLine, cbLine);
         break;
     case AXIS_TIMER:
         TimerLine(v, lpszLine, cbLine);

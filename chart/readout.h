@@ -11,6 +11,9 @@
 // The text of the chart last drawn, made by DrawChart at every tick.
 extern char szReadout[READOUT_SIZE];
 
+// The short name of axis nAxis: "Free memory", ..., "C:" for the first drive.
+void AxisName(SHORT nAxis, LPSTR lpszName, WORD cbName);
+
 // The line of axis nAxis for the value v drawn for it.
 void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine);
 

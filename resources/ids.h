@@ -6,6 +6,7 @@
 // System-menu commands.
 #define IDM_ABOUT 100
 #define IDM_SETUP 101
+#define IDM_ALERT 102 // Alert When Red, checked while alerts are on
 
 // Dialog templates and the icon, by name: in upper case, as the resource
 // compiler stores names (the lookups ignore case).

@@ -11,6 +11,7 @@
 #define DEFAULT_SAMPLERATE 1000
 #define DEFAULT_HARDDRIVES 1
 #define DEFAULT_MAXTASKS 50
+#define DEFAULT_ALERTWHENRED 0
 
 SETTINGS Settings;
 
@@ -51,6 +52,8 @@ void LoadSettings(void) {
     Settings.maxTasks = GetProfileInt(PROFILE_SECTION, KEY_MAXTASKS, DEFAULT_MAXTASKS);
     Settings.largestBlockBytes =
         BytesFromKilobytes(GetProfileInt(PROFILE_SECTION, KEY_LARGESTBLOCK, DEFAULT_LARGESTBLOCK));
+    Settings.alertWhenRed =
+        GetProfileInt(PROFILE_SECTION, KEY_ALERTWHENRED, DEFAULT_ALERTWHENRED) == 1;
 }
 
 void StoreSetting(LPCSTR lpszKey, WORD wValue) {
@@ -75,4 +78,6 @@ void StoreSetting(LPCSTR lpszKey, WORD wValue) {
         Settings.axisCount = AxisCountFor(wValue);
     } else if (KeyIs(lpszKey, KEY_MAXTASKS))
         Settings.maxTasks = wValue;
+    else if (KeyIs(lpszKey, KEY_ALERTWHENRED))
+        Settings.alertWhenRed = wValue == 1;
 }

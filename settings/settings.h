@@ -10,6 +10,7 @@ typedef struct tagSETTINGS {
     WORD axisCount;          // the fixed axes plus one per drive the chart shows
     WORD maxTasks;           // task count from which headroom is measured
     WORD hardDrives;         // the count of drives the user stored
+    BOOL alertWhenRed;       // a notification when a wedge turns red
 } SETTINGS;
 
 extern SETTINGS Settings;
@@ -21,6 +22,7 @@ extern SETTINGS Settings;
 #define KEY_SAMPLERATE "SampleRate"
 #define KEY_HARDDRIVES "HardDrives"
 #define KEY_MAXTASKS "MaxTasks"
+#define KEY_ALERTWHENRED "AlertWhenRed" // 1 for on; absent or anything else is off
 
 // Fills Settings from the profile, with the defaults for missing keys.
 void LoadSettings(void);

@@ -217,6 +217,8 @@ typedef struct tagPAINTSTRUCT {
 #define MF_BYCOMMAND 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
+#define MF_UNCHECKED 0x0000
+#define MF_CHECKED 0x0008
 #define MF_BYPOSITION 0x0400
 #define MF_SEPARATOR 0x0800
 
@@ -326,11 +328,15 @@ BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
 void WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 void WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
+void WINAPI BringWindowToTop(HWND hWnd);
 HCURSOR WINAPI LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName);
 HICON WINAPI LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
 
 HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
 BOOL WINAPI AppendMenu(HMENU hMenu, UINT wFlags, UINT wIDNewItem, LPCSTR lpNewItem);
+// MF_CHECKED or MF_UNCHECKED, by command (MF_BYCOMMAND) or position
+// (MF_BYPOSITION); the item's state before, or -1 when there is no such item.
+BOOL WINAPI CheckMenuItem(HMENU hMenu, UINT wIDCheckItem, UINT wCheck);
 
 BOOL WINAPI GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 BOOL WINAPI TranslateMessage(const MSG* lpMsg);

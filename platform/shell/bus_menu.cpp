@@ -109,8 +109,14 @@ QVariantMap itemProperties(const TrayMenuEntry& entry) {
     if (entry.separator) {
         return {{QStringLiteral("type"), QStringLiteral("separator")}};
     }
-    return {{QStringLiteral("label"), menuLabel(entry.text)},
-            {QStringLiteral("enabled"), entry.enabled}};
+    QVariantMap properties{{QStringLiteral("label"), menuLabel(entry.text)},
+                           {QStringLiteral("enabled"), entry.enabled}};
+    // Only a checked item shows a mark, as in the window's own menu.
+    if (entry.checked) {
+        properties.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
+        properties.insert(QStringLiteral("toggle-state"), 1);
+    }
+    return properties;
 }
 
 QString noItem(int id) {

@@ -1,10 +1,19 @@
 #include "bus_object.h"
 
 #include <QDBusVariant>
+#include <QFileInfo>
 
 #include <algorithm>
 
 namespace pelmar {
+
+bool sessionBusKnown() {
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        return true;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
 
 namespace {
 

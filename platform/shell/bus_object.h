@@ -20,6 +20,10 @@
 
 namespace pelmar {
 
+// Whether a session bus is there to connect to. Without one, connecting would
+// have the bus library launch a bus of its own that outlives the program.
+bool sessionBusKnown();
+
 class BusObject : public QDBusVirtualObject {
 public:
     using Handler = std::function<void(const QDBusMessage& call)>;

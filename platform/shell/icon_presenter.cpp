@@ -1,11 +1,14 @@
 #include "icon_presenter.h"
 
 #include "desktop.h"
+#include "desktop_notification.h"
 #include "icon_places.h"
 #include "icon_window.h"
 #include "notifier_item.h"
 #include "x11_display.h"
 #include "xembed_tray.h"
+
+#include <shellapi.h>
 
 #include <QCursor>
 #include <QWidget>
@@ -20,6 +23,24 @@ namespace {
 std::map<HWND, IconPresenter*>& presenters() {
     static std::map<HWND, IconPresenter*> byWindow;
     return byWindow;
+}
+
+// What the window's callback message says became of its balloon.
+LPARAM balloonNotice(DesktopNotification::Outcome outcome) {
+    switch (outcome) {
+    case DesktopNotification::Outcome::clicked:
+        return NIN_BALLOONUSERCLICK;
+    case DesktopNotification::Outcome::timedOut:
+        return NIN_BALLOONTIMEOUT;
+    case DesktopNotification::Outcome::hidden:
+        break;
+    }
+    return NIN_BALLOONHIDE;
+}
+
+DesktopNotification::Urgency balloonUrgency(DWORD infoFlags) {
+    return infoFlags == NIIF_ERROR ? DesktopNotification::Urgency::critical
+                                   : DesktopNotification::Urgency::normal;
 }
 
 } // namespace
@@ -130,6 +151,29 @@ void IconPresenter::openMenu() {
 
 void IconPresenter::restoreOrRaise() {
     host_->restoreOrRaise();
+}
+
+void IconPresenter::showBalloon(const QString& title, const QString& text, DWORD infoFlags) {
+    if (balloon_ == nullptr) {
+        balloon_ =
+            std::make_unique<DesktopNotification>([this](DesktopNotification::Outcome outcome) {
+                if (callbackMessage_ != 0) {
+                    host_->post(callbackMessage_, 0, balloonNotice(outcome));
+                }
+            });
+    }
+    balloon_->show(title, text, balloonUrgency(infoFlags), chartNow());
+}
+
+// The chart as the window shows it now: the icon while minimized, else the
+// restored window's picture, at most the size notification servers show.
+QImage IconPresenter::chartNow() const {
+    constexpr int largestSide = 128;
+    if (host_->state() == ShowState::minimized || !widget_.isVisible()) {
+        return lastSent_;
+    }
+    return widget_.grab().toImage().scaled(largestSide, largestSide, Qt::KeepAspectRatio,
+                                           Qt::SmoothTransformation);
 }
 
 void IconPresenter::activated() {

@@ -20,6 +20,7 @@ class QWidget;
 namespace pelmar {
 
 class IconPlaces;
+class DesktopNotification;
 class IconWindow;
 class NotifierItem;
 class XEmbedTray;
@@ -62,11 +63,18 @@ public:
     // Where a StatusNotifierItem tray only reports "activate".
     void activated();
 
+    // The tray item's balloon, shown as a desktop notification with the icon's
+    // image; what the user does with it is posted to the window as the
+    // callback message (none while it is 0), wParam 0 and lParam an NIN_ code.
+    void setCallbackMessage(UINT message) { callbackMessage_ = message; }
+    void showBalloon(const QString& title, const QString& text, DWORD infoFlags);
+
 private:
     void sendTrayTip();
     void showTrays();
     void openMenu();
     void restoreOrRaise();
+    QImage chartNow() const;
 
     std::unique_ptr<ShellHost> host_;
     QWidget& widget_;
@@ -81,6 +89,8 @@ private:
     // Where the icon, its tip and whether a tray shows it are sent; made on
     // the three above, and so gone before them.
     std::unique_ptr<IconPlaces> places_;
+    UINT callbackMessage_ = 0;
+    std::unique_ptr<DesktopNotification> balloon_; // made at the first balloon
 };
 
 } // namespace pelmar

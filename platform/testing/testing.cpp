@@ -371,7 +371,7 @@ std::vector<SystemMenuItem> systemMenuItems(HWND hWnd) {
     }
     std::vector<SystemMenuItem> items;
     for (const MenuItem& item : window->systemMenu->items(*window)) {
-        items.push_back({item.id, item.text, item.separator, item.grayed});
+        items.push_back({item.id, item.text, item.separator, item.grayed, item.checked});
     }
     return items;
 }

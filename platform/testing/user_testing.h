@@ -56,6 +56,7 @@ struct SystemMenuItem {
     std::string text;
     bool separator = false;
     bool grayed = false;
+    bool checked = false;
 };
 // The system menu as it would open now.
 std::vector<SystemMenuItem> systemMenuItems(HWND hWnd);

@@ -21,6 +21,7 @@ struct TrayMenuEntry {
     QString text; // with '&' before the mnemonic
     bool separator = false;
     bool enabled = true;
+    bool checked = false;
 
     bool operator==(const TrayMenuEntry&) const = default;
 };
@@ -47,6 +48,9 @@ public:
     virtual void restoreOrRaise() = 0;
     // Where a minimized window can be seen changed (a tray came or went).
     virtual void minimizedPlaceChanged() = 0;
+    // Posts the window a message of the shell's (a tray item's callback
+    // message); a window that no longer exists gets none.
+    virtual void post(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
 } // namespace pelmar

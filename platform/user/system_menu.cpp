@@ -14,6 +14,8 @@ namespace pelmar {
 namespace {
 
 constexpr UINT supportedFlags = MF_STRING | MF_GRAYED | MF_DISABLED | MF_SEPARATOR;
+// Restore, Move, Size, Minimize, Maximize, a separator and Close.
+constexpr std::size_t standardItemCount = 7;
 
 MenuItem command(UINT id, const char* text, bool grayed) {
     return {id, text, false, grayed};
@@ -48,6 +50,30 @@ bool SystemMenu::append(UINT flags, UINT id, LPCSTR text) {
     return true;
 }
 
+int SystemMenu::check(UINT item, UINT flags) {
+    MenuItem* found = nullptr;
+    if (flags & MF_BYPOSITION) {
+        // The standard items come first and are never checked.
+        const std::size_t position = item;
+        if (position >= standardItemCount && position - standardItemCount < appended_.size()) {
+            found = &appended_[position - standardItemCount];
+        }
+    } else {
+        for (MenuItem& appended : appended_) {
+            if (!appended.separator && appended.id == item) {
+                found = &appended;
+                break;
+            }
+        }
+    }
+    if (found == nullptr || found->separator) {
+        return -1;
+    }
+    const int before = found->checked ? MF_CHECKED : MF_UNCHECKED;
+    found->checked = (flags & MF_CHECKED) != 0;
+    return before;
+}
+
 std::vector<MenuItem> SystemMenu::items(const Window& window) const {
     const bool minimized = window.state == ShowState::minimized;
     const bool maximized = window.state == ShowState::maximized;
@@ -80,6 +106,9 @@ void SystemMenu::popup(const Window& window, const QPoint& globalPosition) {
         }
         QAction* action = menu_->addAction(QString::fromLocal8Bit(item.text.c_str()));
         action->setEnabled(!item.grayed);
+        // Only a checked item shows a box, as a menu of Windows shows a mark.
+        action->setCheckable(item.checked);
+        action->setChecked(item.checked);
         const HWND target = owner_;
         const UINT id = item.id;
         QObject::connect(action, &QAction::triggered, menu_.get(),

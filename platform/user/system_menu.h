@@ -20,6 +20,7 @@ struct MenuItem {
     std::string text; // with '&' before the mnemonic
     bool separator = false;
     bool grayed = false;
+    bool checked = false;
 };
 
 class SystemMenu {
@@ -33,6 +34,10 @@ public:
     // anything else (pop-ups, bitmaps, owner-drawn and checked items).
     bool append(UINT flags, UINT id, LPCSTR text);
     void revert() { appended_.clear(); }
+    // Gives an appended item, by command or by position among all items, a
+    // check mark or takes it away; MF_CHECKED or MF_UNCHECKED as it was, or
+    // -1 for no such item.
+    int check(UINT item, UINT flags);
 
     // Every item as it would be shown for the window now, the standard ones
     // greyed where they do not apply.

@@ -38,7 +38,7 @@ public:
         std::vector<TrayMenuEntry> entries;
         for (const MenuItem& item : window->systemMenu->items(*window)) {
             entries.push_back({item.id, QString::fromLocal8Bit(item.text.c_str()), item.separator,
-                               !item.grayed && window->enabled});
+                               !item.grayed && window->enabled, item.checked});
         }
         return entries;
     }
@@ -65,6 +65,10 @@ public:
     }
 
     void minimizedPlaceChanged() override { pelmar::minimizedPlaceChanged(handle_); }
+
+    void post(UINT message, WPARAM wParam, LPARAM lParam) override {
+        postToQueue(handle_, message, wParam, lParam);
+    }
 
 private:
     HWND handle_;

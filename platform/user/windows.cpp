@@ -574,6 +574,19 @@ BOOL WINAPI ShowWindow(HWND hWnd, INT nCmdShow) {
     });
 }
 
+void WINAPI BringWindowToTop(HWND hWnd) {
+    atTheDoor([&] {
+        const Window* window = findWindow(hWnd);
+        if (window == nullptr || window->ownWidget == nullptr || !window->visible) {
+            return;
+        }
+        if (QWidget* widget = window->widget()) {
+            widget->raise();
+            widget->activateWindow();
+        }
+    });
+}
+
 BOOL WINAPI IsIconic(HWND hWnd) {
     return atTheDoor(BOOL{FALSE}, [&]() -> BOOL {
         const Window* window = findWindow(hWnd);
@@ -643,6 +656,20 @@ HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
             return nullptr;
         }
         return window->systemMenu->handle();
+    });
+}
+
+BOOL WINAPI CheckMenuItem(HMENU hMenu, UINT wIDCheckItem, UINT wCheck) {
+    return atTheDoor(BOOL{-1}, [&]() -> BOOL {
+        SystemMenu* menu = findSystemMenu(hMenu);
+        if (menu == nullptr) {
+            return -1;
+        }
+        const int before = menu->check(wIDCheckItem, wCheck);
+        if (before >= 0) {
+            systemMenuChanged(menu->owner());
+        }
+        return static_cast<BOOL>(before);
     });
 }
 

@@ -31,14 +31,14 @@ protected:
 
     pelmar::fake::FakeReadings* readings = nullptr;
     std::vector<MSG> notices; // every tick notice that reached DefWindowProc
+    // XDG_CONFIG_HOME points here too, so the profile is the test's own.
+    pelmar::testing::WindowsFolder folder{"pelmar-app"};
 
 private:
     // Remembers the window a message reached DefWindowProc for and keeps
     // each tick notice; true for a tick notice.
     bool noteMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // XDG_CONFIG_HOME points here too, so the profile is the test's own.
-    pelmar::testing::WindowsFolder folder{"pelmar-app"};
     std::filesystem::path previousFolder;
 };
 

@@ -113,13 +113,38 @@ TEST_F(StartupTest, WindowAsTheProgramMakesIt) {
 TEST_F(StartupTest, SystemMenuHasTheProgramsCommands) {
     HWND hWnd = startFirstInstance();
     const auto items = pelmar::testing::systemMenuItems(hWnd);
-    ASSERT_EQ(items.size(), 10u);
+    ASSERT_EQ(items.size(), 11u);
     EXPECT_TRUE(items[7].separator);
     EXPECT_EQ(items[8].id, IDM_ABOUT);
     EXPECT_EQ(items[8].text, "About Pelmar");
     EXPECT_FALSE(items[8].grayed);
     EXPECT_EQ(items[9].id, IDM_SETUP);
     EXPECT_EQ(items[9].text, "Setup...");
+    EXPECT_EQ(items[10].id, IDM_ALERT);
+    EXPECT_EQ(items[10].text, "Alert When &Red");
+    EXPECT_FALSE(items[10].checked) << "off without the key";
+}
+
+TEST_F(StartupTest, AlertWhenRedInTheProfileIsChecked) {
+    folder.write("[PelmarGraph]\nAlertWhenRed=1\n");
+    HWND hWnd = startFirstInstance();
+    const auto items = pelmar::testing::systemMenuItems(hWnd);
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_TRUE(items[10].checked);
+}
+
+TEST_F(StartupTest, ChoosingAlertWhenRedTogglesItsMarkAndStoresItsKey) {
+    folder.write("; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\n");
+    HWND hWnd = startFirstInstance();
+    SendMessage(hWnd, WM_SYSCOMMAND, IDM_ALERT, 0);
+    EXPECT_TRUE(pelmar::testing::systemMenuItems(hWnd).back().checked);
+    EXPECT_EQ(folder.text(),
+              "; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\nAlertWhenRed=1\n");
+    SendMessage(hWnd, WM_SYSCOMMAND, IDM_ALERT, 0);
+    EXPECT_FALSE(pelmar::testing::systemMenuItems(hWnd).back().checked);
+    EXPECT_EQ(folder.text(),
+              "; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\nAlertWhenRed=0\n");
+    EXPECT_EQ(Settings.sampleRate, 500) << "the other settings stay";
 }
 
 TEST_F(StartupTest, ModuleDefinitionIsOneThePlatformRuns) {

@@ -294,8 +294,8 @@ case_system_menu_by_alt_space() {
     restore_window
     open_menu_by_keyboard
     # Restored: Restore is greyed; Move, Size, Minimize, Maximize, Close,
-    # About Pelmar and Setup... can be chosen.
-    expect_choosable_items 7
+    # About Pelmar, Setup... and Alert When Red can be chosen.
+    expect_choosable_items 8
     e2e_keys Escape
     wait_no_popup_menu
     e2e_is_normal "$win" || e2e_fail "Escape changed the window"
@@ -319,9 +319,9 @@ case_system_menu_by_right_click() {
     ((mx >= wx + 90 && mx <= wx + 110 && my >= wy + 70 && my <= wy + 90)) ||
         e2e_fail "the menu opened at $mx,$my, not at the click ($((wx + 100)),$((wy + 80)))"
     pointer_away
-    expect_choosable_items 7
-    # The last item is the program's own "Setup...".
-    e2e_keys Up Return
+    expect_choosable_items 8
+    # Above the last item, Alert When Red, is the program's own "Setup...".
+    e2e_keys Up Up Return
     wait_no_popup_menu
     [ -n "$(e2e_window_of "$pid" "Pelmar Setup")" ] || e2e_fail "Setup... from the right-click menu opened no dialog"
     e2e_keys Escape
@@ -348,12 +348,13 @@ case_system_menu_commands() {
 
     choose_in_menu Down Down Down Down Return # Maximize, the fourth item that can be chosen
     e2e_wait_until "$e2e_step_wait" e2e_is_maximized "$win" || e2e_fail "Maximize did not maximize"
-    # Maximized: Restore, Minimize, Close, About Pelmar and Setup... remain.
+    # Maximized: Restore, Minimize, Close, About Pelmar, Setup... and Alert
+    # When Red remain.
     open_menu_by_keyboard
-    expect_choosable_items 5
+    expect_choosable_items 6
     e2e_keys Escape
     wait_no_popup_menu
-    choose_in_menu r # Restore
+    choose_in_menu r Return # Restore: R is Alert When Red's too, so R goes to Restore first
     e2e_wait_until "$e2e_step_wait" not_maximized ||
         e2e_fail "Restore did not restore the maximized window"
 
@@ -391,7 +392,7 @@ case_close_by_menu() {
     start_program
     e2e_wait_until "$e2e_step_wait" has_icon "$win" || e2e_fail "no window icon"
     restore_window
-    choose_in_menu Up Up Up Return # Close, above the two items of the program
+    choose_in_menu Up Up Up Up Return # Close, above the three items of the program
     e2e_wait_exit "$pid"
     [ "$e2e_exit_status" = 0 ] || e2e_fail "the program exited with status $e2e_exit_status"
     no_files_left
@@ -444,10 +445,10 @@ case_two_instances() {
 # ---------------------------------------------------------------------------
 # The Setup dialog and the About box
 
-# Opens "Setup..." (the last item of the system menu) by keyboard and waits
-# for the dialog to have the focus.
+# Opens "Setup..." (above the last item of the system menu, Alert When Red)
+# by keyboard and waits for the dialog to have the focus.
 open_setup() {
-    choose_in_menu Up Return
+    choose_in_menu Up Up Return
     dialog=$(e2e_window_of "$pid" "Pelmar Setup")
     [ -n "$dialog" ] || e2e_fail "no \"Pelmar Setup\" dialog"
     e2e_wait_until "$e2e_step_wait" has_focus "$dialog" ||
@@ -594,7 +595,7 @@ case_setup_closed_by_window_manager() {
 }
 
 open_about() {
-    choose_in_menu Up Up Return # "About Pelmar", above "Setup..."
+    choose_in_menu Up Up Up Return # "About Pelmar", above "Setup..." and Alert When Red
     dialog=$(e2e_window_of "$pid" "About Pelmar")
     [ -n "$dialog" ] || e2e_fail "no \"About Pelmar\" box"
     e2e_wait_until "$e2e_step_wait" has_focus "$dialog" ||

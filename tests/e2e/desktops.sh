@@ -257,11 +257,11 @@ case_sni_right_click_shows_menu() {
     local at
     e2e_wait_until "$e2e_step_wait" item_on_panel >/dev/null || e2e_fail "the panel does not show the chart"
     at=$(item_on_panel)
-    # The panel's menu of the item is ours: its last item, Setup..., opens
-    # the program's dialog.
+    # The panel's menu of the item is ours: Setup..., above its last item
+    # (Alert When Red), opens the program's dialog.
     xdotool mousemove ${at% *} ${at#* } click 3
     sleep 1
-    e2e_keys Up Return
+    e2e_keys Up Up Return
     dialog=$(e2e_window_of "$pid" "Pelmar Setup") || true
     [ -n "$dialog" ] || e2e_fail "the right click's menu is not the program's: no Setup dialog"
     e2e_keys Escape

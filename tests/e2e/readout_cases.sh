@@ -105,11 +105,18 @@ tray_tip_says() { tray_tip | grep -q -- "$1"; }
 
 # Starts the program in a mount namespace of its own, in which $1 is a small
 # file system (a 4 MB tmpfs) that the case can fill; SYSTEM.INI maps C: to
-# it. Without root, a user namespace makes the mount possible.
+# it, or each of the letters given after it. Without root, a user namespace
+# makes the mount possible.
 start_program_on_small_drive() {
-    local drive=$1
+    local drive=$1 letter
+    shift
     mkdir -p "$drive"
-    printf '[drives]\nC=%s\n' "$drive" >"$XDG_CONFIG_HOME/pelmar/SYSTEM.INI"
+    {
+        echo '[drives]'
+        for letter in "${@:-C}"; do
+            echo "$letter=$drive"
+        done
+    } >"$XDG_CONFIG_HOME/pelmar/SYSTEM.INI"
     local as_root=(--mount)
     [ "$(id -u)" -eq 0 ] || as_root=(--user --map-root-user --mount)
     e2e_instances=$((e2e_instances + 1))

@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Every value the chart can be given is a number -----------------------
 
 TEST_F(SamplingTest, ZeroReferencesAndZeroReadingsGiveFiniteValues) {
-    Settings = SETTINGS{0, 0, 0, 6, 0, 1};
+    Settings = SETTINGS{0, 0, 0, 6, 0, 1, FALSE};
     fake->availableMemory = 0;
     fake->largestBlock = 0;
     fake->tasks = 0;

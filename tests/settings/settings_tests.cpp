@@ -31,6 +31,7 @@ TEST_F(SettingsTest, EmptyProfileGivesTheDefaults) {
     EXPECT_EQ(Settings.sampleRate, 1000);
     EXPECT_EQ(Settings.axisCount, 6);
     EXPECT_EQ(Settings.maxTasks, 50);
+    EXPECT_FALSE(Settings.alertWhenRed);
     EXPECT_FALSE(fs::exists(folder.winIni())) << "loading writes nothing";
 }
 
@@ -46,7 +47,8 @@ TEST_F(SettingsTest, OtherSectionsDoNotCount) {
 struct LoadRow {
     const char* name;
     const char* profile;
-    SETTINGS expected; // maxMem, largestBlock, sampleRate, axisCount, maxTasks, hardDrives
+    SETTINGS expected; // maxMem, largestBlock, sampleRate, axisCount, maxTasks, hardDrives,
+                       // alertWhenRed
 };
 
 class LoadTest : public SettingsTest, public testing::WithParamInterface<LoadRow> {};
@@ -61,6 +63,7 @@ TEST_P(LoadTest, FillsTheRecordInWorkingUnits) {
     EXPECT_EQ(Settings.axisCount, expected.axisCount);
     EXPECT_EQ(Settings.maxTasks, expected.maxTasks);
     EXPECT_EQ(Settings.hardDrives, expected.hardDrives);
+    EXPECT_EQ(Settings.alertWhenRed, expected.alertWhenRed);
 }
 
 constexpr DWORD kDefaultBytes = 1048576;
@@ -68,35 +71,66 @@ constexpr DWORD kDefaultBytes = 1048576;
 INSTANTIATE_TEST_SUITE_P(
     Keys, LoadTest,
     testing::Values(
-        LoadRow{"MaxMem4096", "MaxMem=4096", {4194304, kDefaultBytes, 1000, 6, 50, 1}},
-        LoadRow{"MaxMemZero", "MaxMem=0", {0, kDefaultBytes, 1000, 6, 50, 1}},
+        LoadRow{"MaxMem4096", "MaxMem=4096", {4194304, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"MaxMemZero", "MaxMem=0", {0, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
         LoadRow{"MaxMemAbove32767IsUnsigned",
                 "MaxMem=40000",
-                {40960000, kDefaultBytes, 1000, 6, 50, 1}},
-        LoadRow{"LargestBlock512", "LargestBlock=512", {kDefaultBytes, 524288, 1000, 6, 50, 1}},
+                {40960000, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
         LoadRow{
-            "LargestBlockLargest", "LargestBlock=65535", {kDefaultBytes, 67107840, 1000, 6, 50, 1}},
-        LoadRow{"SampleRate250", "SampleRate=250", {kDefaultBytes, kDefaultBytes, 250, 6, 50, 1}},
+            "LargestBlock512", "LargestBlock=512", {kDefaultBytes, 524288, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"LargestBlockLargest",
+                "LargestBlock=65535",
+                {kDefaultBytes, 67107840, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"SampleRate250",
+                "SampleRate=250",
+                {kDefaultBytes, kDefaultBytes, 250, 6, 50, 1, FALSE}},
         LoadRow{"SampleRateAbove32767IsUnsigned",
                 "SampleRate=50000",
-                {kDefaultBytes, kDefaultBytes, 50000, 6, 50, 1}},
+                {kDefaultBytes, kDefaultBytes, 50000, 6, 50, 1, FALSE}},
         LoadRow{"HardDrivesZeroGivesFiveAxes",
                 "HardDrives=0",
-                {kDefaultBytes, kDefaultBytes, 1000, 5, 50, 0}},
-        LoadRow{"HardDrivesThree", "HardDrives=3", {kDefaultBytes, kDefaultBytes, 1000, 8, 50, 3}},
+                {kDefaultBytes, kDefaultBytes, 1000, 5, 50, 0, FALSE}},
+        LoadRow{"HardDrivesThree",
+                "HardDrives=3",
+                {kDefaultBytes, kDefaultBytes, 1000, 8, 50, 3, FALSE}},
         LoadRow{"HardDrivesTwentyFourIsCToZ",
                 "HardDrives=24",
-                {kDefaultBytes, kDefaultBytes, 1000, 29, 50, 24}},
+                {kDefaultBytes, kDefaultBytes, 1000, 29, 50, 24, FALSE}},
         LoadRow{"HardDrivesBeyondZAreAxesToo",
                 "HardDrives=25",
-                {kDefaultBytes, kDefaultBytes, 1000, 30, 50, 25}},
+                {kDefaultBytes, kDefaultBytes, 1000, 30, 50, 25, FALSE}},
         LoadRow{"HardDrivesLargestStopAtTheLargestAxisCount",
                 "HardDrives=65535",
-                {kDefaultBytes, kDefaultBytes, 1000, 65535, 50, 65535}},
-        LoadRow{"MaxTasks10", "MaxTasks=10", {kDefaultBytes, kDefaultBytes, 1000, 6, 10, 1}},
-        LoadRow{
-            "MaxTasksLargest", "MaxTasks=65535", {kDefaultBytes, kDefaultBytes, 1000, 6, 65535, 1}},
-        LoadRow{"KeyNamesIgnoreCase", "maxmem=2", {2048, kDefaultBytes, 1000, 6, 50, 1}}),
+                {kDefaultBytes, kDefaultBytes, 1000, 65535, 50, 65535, FALSE}},
+        LoadRow{"MaxTasks10", "MaxTasks=10", {kDefaultBytes, kDefaultBytes, 1000, 6, 10, 1, FALSE}},
+        LoadRow{"MaxTasksLargest",
+                "MaxTasks=65535",
+                {kDefaultBytes, kDefaultBytes, 1000, 6, 65535, 1, FALSE}},
+        LoadRow{"KeyNamesIgnoreCase", "maxmem=2", {2048, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"AlertWhenRedOne",
+                "AlertWhenRed=1",
+                {kDefaultBytes, kDefaultBytes, 1000, 6, 50, 1, TRUE}},
+        LoadRow{"AlertWhenRedZero",
+                "AlertWhenRed=0",
+                {kDefaultBytes, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"AlertWhenRedTwoIsOff",
+                "AlertWhenRed=2",
+                {kDefaultBytes, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"AlertWhenRedWordIsOff",
+                "AlertWhenRed=yes",
+                {kDefaultBytes, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"AlertWhenRedEmptyIsOff",
+                "AlertWhenRed=",
+                {kDefaultBytes, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"AlertWhenRedNegativeIsOff",
+                "AlertWhenRed=-1",
+                {kDefaultBytes, kDefaultBytes, 1000, 6, 50, 1, FALSE}},
+        LoadRow{"AlertWhenRedKeyIgnoresCase",
+                "alertwhenred=1",
+                {kDefaultBytes, kDefaultBytes, 1000, 6, 50, 1, TRUE}},
+        LoadRow{"AlertWhenRedLeavesTheOtherKeys",
+                "AlertWhenRed=1\nMaxTasks=10\nHardDrives=0",
+                {kDefaultBytes, kDefaultBytes, 1000, 5, 10, 0, TRUE}}),
     RowName());
 
 // --- Storing --------------------------------------------------------------
@@ -114,6 +148,21 @@ TEST_F(SettingsTest, StoreChangesOnlyItsOwnField) {
     EXPECT_EQ(Settings.maxMemBytes, 1048576u);
     EXPECT_EQ(Settings.largestBlockBytes, 1048576u);
     EXPECT_EQ(Settings.sampleRate, 1000);
+    EXPECT_EQ(Settings.axisCount, 6);
+}
+
+TEST_F(SettingsTest, StoreAlertWhenRedWritesOneOrZeroAndKeepsTheRest) {
+    folder.write("; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\n");
+    LoadSettings();
+    StoreSetting(KEY_ALERTWHENRED, 1);
+    EXPECT_TRUE(Settings.alertWhenRed);
+    EXPECT_EQ(folder.text(),
+              "; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\nAlertWhenRed=1\n");
+    StoreSetting(KEY_ALERTWHENRED, 0);
+    EXPECT_FALSE(Settings.alertWhenRed);
+    EXPECT_EQ(folder.text(),
+              "; desktop\n[windows]\nload=\n\n[PelmarGraph]\nSampleRate=500\nAlertWhenRed=0\n");
+    EXPECT_EQ(Settings.sampleRate, 500);
     EXPECT_EQ(Settings.axisCount, 6);
 }
 

@@ -117,6 +117,67 @@ TEST_F(MenuTest, AppendedItemCanBeGreyed) {
     EXPECT_TRUE(pelmar::testing::systemMenuItems(hWnd).back().grayed);
 }
 
+// CheckMenuItem on the menu of makeMenuWindow (standard items at positions 0
+// to 6, the separator at 7, About at 8 and Setup... at 9): each row checks
+// or unchecks one item and gives what it says it was.
+struct CheckRow {
+    const char* name;
+    UINT item;
+    UINT flags;
+    BOOL before;           // CheckMenuItem's result
+    std::vector<bool> now; // About, Setup... checked afterwards
+};
+
+class MenuCheckTest : public MenuTest, public ::testing::WithParamInterface<CheckRow> {};
+
+TEST_P(MenuCheckTest, MarksTheItemAndSaysWhatItWas) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    HMENU hMenu = GetSystemMenu(hWnd, FALSE);
+    ASSERT_EQ(CheckMenuItem(hMenu, 100, MF_BYCOMMAND | MF_CHECKED), MF_UNCHECKED);
+    EXPECT_EQ(CheckMenuItem(hMenu, GetParam().item, GetParam().flags), GetParam().before);
+    std::vector<bool> now;
+    for (const SystemMenuItem& item : pelmar::testing::systemMenuItems(hWnd)) {
+        if (item.id == 100 || item.id == 101) {
+            now.push_back(item.checked);
+        }
+    }
+    EXPECT_EQ(now, GetParam().now);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, MenuCheckTest,
+    ::testing::Values(
+        CheckRow{"CheckedByCommand", 101, MF_BYCOMMAND | MF_CHECKED, MF_UNCHECKED, {true, true}},
+        CheckRow{
+            "UncheckedByCommand", 100, MF_BYCOMMAND | MF_UNCHECKED, MF_CHECKED, {false, false}},
+        CheckRow{"CheckedAgainStaysChecked", 100, MF_CHECKED, MF_CHECKED, {true, false}},
+        CheckRow{"CheckedByPosition", 9, MF_BYPOSITION | MF_CHECKED, MF_UNCHECKED, {true, true}},
+        CheckRow{
+            "UncheckedByPosition", 8, MF_BYPOSITION | MF_UNCHECKED, MF_CHECKED, {false, false}},
+        CheckRow{"NoSuchCommand", 555, MF_BYCOMMAND | MF_CHECKED, -1, {true, false}},
+        CheckRow{"AStandardItemIsNotMarked", 0, MF_BYPOSITION | MF_CHECKED, -1, {true, false}},
+        CheckRow{"TheSeparatorIsNotMarked", 7, MF_BYPOSITION | MF_CHECKED, -1, {true, false}},
+        CheckRow{"NoSuchPosition", 10, MF_BYPOSITION | MF_CHECKED, -1, {true, false}}),
+    RowName());
+
+TEST_F(MenuTest, CheckMenuItemOnAMenuThatIsNotThereFails) {
+    EXPECT_EQ(CheckMenuItem(reinterpret_cast<HMENU>(std::uintptr_t{0x7777}), 100, MF_CHECKED), -1);
+}
+
+TEST_F(MenuTest, ACheckedItemShowsItsMarkInThePopup) {
+    HWND hWnd = makeMenuWindow(WS_OVERLAPPEDWINDOW);
+    CheckMenuItem(GetSystemMenu(hWnd, FALSE), 101, MF_CHECKED);
+    SendMessage(hWnd, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+    QMenu* popup = pelmar::testing::systemMenuPopup(hWnd);
+    ASSERT_NE(popup, nullptr);
+    QAction* setup = actionNamed(popup, QStringLiteral("Setup..."));
+    QAction* about = actionNamed(popup, QStringLiteral("About Pelmar"));
+    ASSERT_NE(setup, nullptr);
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(setup->isChecked());
+    EXPECT_FALSE(about->isCheckable()) << "an unchecked item shows no box";
+}
+
 TEST_F(MenuTest, UnsupportedItemsAreRefused) {
     HWND hWnd = makeWindow();
     HMENU hMenu = GetSystemMenu(hWnd, FALSE);
