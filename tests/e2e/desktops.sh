@@ -26,6 +26,7 @@ declare -A case_window_manager=(
     [twm_icon_holds_chart]=twm
     [twm_right_click_menu_stays]=twm
     [menu_keys_under_openbox_defaults]=openbox-default
+    [no_window_manager]=none
 )
 
 desktops_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -439,6 +440,55 @@ case_hung_watcher_leaves_the_xembed_tray() {
     wait_popup_menu
     e2e_keys Escape
     wait_no_popup_menu
+    process_running "$pid"
+}
+
+# ---------------------------------------------------------------------------
+# No window manager: the window asked to start minimized is shown restored,
+# with its chart, and says why once
+
+# The program's standard error so far.
+program_log() { cat "$e2e_dir/logs/pelmar-$e2e_instances"; }
+window_viewable() { xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# The stand-in's client area, 160 x 120, all chart.
+stand_in_shows_chart() { window_shows_chart 160 120; }
+
+case_no_window_manager() {
+    seed_fast_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" window_viewable || e2e_fail "the window is not on the screen"
+    e2e_wait_until "$e2e_step_wait" stand_in_shows_chart ||
+        e2e_fail "the window does not show the chart over 160 x 120 pixels: $(e2e_window_size "$win"), $(e2e_chart_colours "$e2e_dir/shots/window.png")"
+    [ "$(program_log)" = "pelmar: no window manager runs, so a minimized window cannot be seen; the window stays restored" ] ||
+        e2e_fail "standard error says: $(program_log)"
+    # The system menu's Restore is greyed: the program sees a restored window.
+    # Its text, in the menu's first item, is grey where Move's below is black.
+    xdotool mousemove --window "$win" 80 60 click 3
+    wait_popup_menu
+    local shot="$e2e_dir/shots/menu.png" width
+    e2e_screenshot "$menu" "$shot" || e2e_fail "no picture of the menu"
+    e2e_keys Escape
+    wait_no_popup_menu
+    width=$(identify -format '%w' "$shot")
+    (($(darkest_in "$shot" "${width}x16+0+3") >= 100)) || e2e_fail "the menu offers Restore"
+    (($(darkest_in "$shot" "${width}x16+0+24") < 60)) || e2e_fail "the menu does not offer Move"
+    process_running "$pid"
+}
+# The darkest grey in the crop $2 of picture $1, 0 (black) to 255.
+darkest_in() { convert "$1" -colorspace gray -crop "$2" +repage -format '%[fx:int(255*minima)]' info:; }
+
+# The window manager ends while the window is minimized: the server maps the
+# window again, and the program follows what the server shows: the window is
+# restored and shows its chart.
+case_window_manager_gone() {
+    seed_fast_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" e2e_is_iconic "$win" || e2e_fail "the window did not start minimized"
+    e2e_end_process "$e2e_openbox_pid"
+    e2e_openbox_pid=""
+    e2e_wait_until "$e2e_step_wait" window_viewable || e2e_fail "the server did not map the window again"
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 400 300 ||
+        e2e_fail "the window shown again does not show the chart: $(e2e_chart_colours "$e2e_dir/shots/window.png")"
     process_running "$pid"
 }
 

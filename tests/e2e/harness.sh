@@ -145,13 +145,14 @@ e2e_start_openbox() {
 
 # Starts the window manager the case asked for (e2e_window_manager): openbox
 # with the tests' configuration (the default), openbox with its own default
-# configuration ("openbox-default"), or twm ("twm").
+# configuration ("openbox-default"), twm ("twm"), or none at all ("none").
 e2e_window_manager=openbox
 e2e_start_window_manager() {
     case $e2e_window_manager in
     openbox) e2e_start_openbox ;;
     openbox-default) e2e_start_openbox /etc/xdg/openbox/rc.xml ;;
     twm) e2e_start_twm ;;
+    none) ;;
     *) e2e_fail "no window manager $e2e_window_manager" ;;
     esac
 }
