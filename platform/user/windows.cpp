@@ -532,6 +532,7 @@ HWND WINAPI CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
         }
         const HWND hWnd = created->handle;
         placeWidget(*created->ownWidget, x, y, nWidth, nHeight);
+        created->defaultPosition = x == CW_USEDEFAULT;
         Window& window = *created;
         state.windows.emplace(hWnd, std::move(created));
         createSurface(hWnd, clientSizeFor(window)).changed = [hWnd] { surfaceChanged(hWnd); };

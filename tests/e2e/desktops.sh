@@ -27,6 +27,7 @@ declare -A case_window_manager=(
     [twm_right_click_menu_stays]=twm
     [menu_keys_under_openbox_defaults]=openbox-default
     [no_window_manager]=none
+    [twm_default_two_instances]=twm-default
 )
 
 desktops_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -543,6 +544,47 @@ case_twm_right_click_menu_stays() {
     done
 }
 e2e_is_normal_icccm() { [ "$(e2e_wm_state "$1")" = Normal ]; }
+
+# twm with its own default configuration places no window that starts
+# iconic: the program asks for no position, and stands each instance's
+# window below the ones already there, its frame on the screen.
+no_position_asked() { ! xprop -id "$1" WM_NORMAL_HINTS | grep -Eq '(user|program) specified location'; }
+frame_of() { xwininfo -id "$1" -children | awk '/Parent window id:/ {print $4; exit}'; }
+frame_geometry() {
+    xwininfo -id "$(frame_of "$1")" |
+        awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}'
+}
+frame_on_screen() {
+    local x y w h
+    read -r x y w h <<<"$(frame_geometry "$1")"
+    ((x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768))
+}
+
+case_twm_default_two_instances() {
+    seed_fast_profile
+    start_program
+    local first=$win
+    e2e_wait_until "$e2e_step_wait" has_wm_state "$first" || e2e_fail "twm does not manage the first window"
+    start_program
+    local second=$win
+    e2e_wait_until "$e2e_step_wait" has_wm_state "$second" || e2e_fail "twm does not manage the second window"
+    local w
+    for w in "$first" "$second"; do
+        no_position_asked "$w" || e2e_fail "the window asks for a position: $(xprop -id "$w" WM_NORMAL_HINTS)"
+        # A map request is twm's to turn into restoring the window.
+        xdotool windowmap "$w"
+        e2e_wait_until "$e2e_step_wait" e2e_is_normal_icccm "$w" || e2e_fail "twm did not restore window $w"
+    done
+    for w in "$first" "$second"; do
+        frame_on_screen "$w" || e2e_fail "the frame of window $w is not on the screen: $(frame_geometry "$w")"
+    done
+    [ "$(window_position "$first")" != "$(window_position "$second")" ] ||
+        e2e_fail "both windows stand at $(window_position "$first")"
+    # The one on top, restored, shows its chart.
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 400 300 || e2e_fail "the window on top shows no chart"
+    import -window root "$e2e_dir/shots/twm-two.png"
+}
+
 
 # ---------------------------------------------------------------------------
 # openbox's own key bindings: Alt+Space is openbox's, Menu and Shift+F10 ours
