@@ -216,9 +216,24 @@ void XEmbedTray::reparented(std::uint32_t window, std::uint32_t parent) {
     }
     if (parent == root_) {
         icon_.reset();
-    } else {
-        icon_->show();
+        return;
     }
+    // The tray may have sized the slot already: the widget takes the size
+    // the server has, so that showing it does not size the window back to
+    // what Qt had made it.
+    const std::optional<X11Display> display = x11Display();
+    if (display) {
+        const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
+            display->connection, xcb_get_geometry(display->connection, window), nullptr));
+        const qreal ratio = icon_->devicePixelRatioF() > 0 ? icon_->devicePixelRatioF() : 1.0;
+        if (geometry != nullptr && geometry->width > 0 && geometry->height > 0) {
+            const QSize slot = (QSizeF(geometry->width, geometry->height) / ratio).toSize();
+            if (slot != icon_->size()) {
+                icon_->resize(slot);
+            }
+        }
+    }
+    icon_->show();
 }
 
 // The tray exposed or resized the icon window: it is painted again, at the
