@@ -17,6 +17,11 @@ public:
     virtual bool showsWindowIcons() const = 0;
     // Whether a tray shows item, on a desktop that shows no window icons.
     virtual bool trayShows(const NotifierItem& item) const = 0;
+    // Whether a window manager runs: where none does, a window asked to be
+    // minimized is simply shown, and no icon of it is seen.
+    virtual bool windowManagerRuns() const { return true; }
+    // The window manager may have come or gone since it was last asked about.
+    virtual void windowManagerMayHaveChanged() const {}
 };
 
 // The desktop in use.

@@ -116,6 +116,14 @@ MinimizedPlace IconPresenter::minimizedPlace() const {
     return hasTray ? MinimizedPlace::tray : MinimizedPlace::nowhere;
 }
 
+bool IconPresenter::windowManagerRuns() const {
+    return desktop().windowManagerRuns();
+}
+
+void IconPresenter::windowManagerMayHaveChanged() {
+    desktop().windowManagerMayHaveChanged();
+}
+
 void IconPresenter::setTip(const QString& text) {
     tipText_ = text;
     sendTrayTip();

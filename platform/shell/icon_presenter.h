@@ -48,6 +48,10 @@ public:
     void present(const QImage& image);
     void setTrayVisible(bool visible);
     MinimizedPlace minimizedPlace() const;
+    // Whether a window manager runs (where one does not, a minimized window
+    // is seen nowhere but in a tray), and that it may have come or gone.
+    bool windowManagerRuns() const;
+    void windowManagerMayHaveChanged();
     // The tray icon's tooltip; empty for the window's title. Kept, so that
     // every tray the icon comes into later says the same.
     void setTip(const QString& text);

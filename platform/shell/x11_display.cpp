@@ -77,6 +77,57 @@ std::uint32_t x11Atom(const char* name) {
     return atom;
 }
 
+namespace {
+
+// The window a window's _NET_SUPPORTING_WM_CHECK names; 0 for none.
+xcb_window_t supportingWindow(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+    const XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, cookie, nullptr));
+    if (reply == nullptr || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) < 4) {
+        return 0;
+    }
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+xcb_get_property_cookie_t askSupportingWindow(xcb_connection_t* connection, xcb_window_t window) {
+    return xcb_get_property(connection, 0, window, x11Atom("_NET_SUPPORTING_WM_CHECK"),
+                            XCB_ATOM_WINDOW, 0, 1);
+}
+
+} // namespace
+
+bool x11WindowManagerRuns() {
+    const std::optional<X11Display> display = x11Display();
+    if (!display) {
+        return true;
+    }
+    xcb_connection_t* connection = display->connection;
+    const std::string selection = "WM_S" + std::to_string(display->screenNumber);
+    // All three asked at once: one round trip.
+    const auto rootAttributes = xcb_get_window_attributes(connection, display->root);
+    const auto owner = xcb_get_selection_owner(connection, x11Atom(selection.c_str()));
+    const auto rootCheck = askSupportingWindow(connection, display->root);
+
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, rootAttributes, nullptr));
+    const XcbReply<xcb_get_selection_owner_reply_t> selectionOwner(
+        xcb_get_selection_owner_reply(connection, owner, nullptr));
+    const xcb_window_t checkWindow = supportingWindow(connection, rootCheck);
+    if (attributes != nullptr &&
+        (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0) {
+        return true;
+    }
+    if (selectionOwner != nullptr && selectionOwner->owner != XCB_WINDOW_NONE) {
+        return true;
+    }
+    // A window manager that went away leaves the root's property behind; the
+    // window it named went with it.
+    return checkWindow != 0 &&
+           supportingWindow(connection, askSupportingWindow(connection, checkWindow)) ==
+               checkWindow;
+}
+
 X11EventWatch::X11EventWatch(Handler handler) : handler_(std::move(handler)) {
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->installNativeEventFilter(this);

@@ -38,6 +38,13 @@ std::optional<X11Display> x11Display();
 // The atom of a name, asked of the server once and remembered; 0 on failure.
 std::uint32_t x11Atom(const char* name);
 
+// Whether a window manager runs on the screen, as the server has it now: a
+// client redirects the root window's map requests (what makes a window
+// manager, twm's only sign), owns the selection WM_S<screen> (ICCCM), or
+// names in _NET_SUPPORTING_WM_CHECK a window that names itself there
+// (EWMH). True where the application is not on X.
+bool x11WindowManagerRuns();
+
 // Hands every X event (an xcb_generic_event_t) to a function for as long as
 // it exists; the function returns true for an event it has dealt with
 // completely.

@@ -1,6 +1,7 @@
 #include "x11_events.h"
 
 #include "x11_display.h"
+#include "xcb_reply.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -44,6 +45,43 @@ private:
     std::function<void(std::uint32_t)> gone_;
 };
 
+// Whether the server has the window mapped with every ancestor mapped too:
+// it is on the screen, not merely mapped inside a frame that is hidden.
+bool viewable(xcb_window_t window) {
+    const std::optional<X11Display> display = x11Display();
+    if (!display) {
+        return false;
+    }
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        display->connection, xcb_get_window_attributes(display->connection, window), nullptr));
+    return attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+class ShownWindowFilter final : public QAbstractNativeEventFilter {
+public:
+    explicit ShownWindowFilter(std::function<void(std::uint32_t)> shown)
+        : shown_(std::move(shown)) {}
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message,
+                           qintptr* /*result*/) override {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+            const auto* mapped = static_cast<const xcb_map_notify_event_t*>(message);
+            if (mapped->window == mapped->event && !mapped->override_redirect &&
+                viewable(mapped->window)) {
+                shown_(mapped->window);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(std::uint32_t)> shown_;
+};
+
 } // namespace
 
 GrabbedFocusKeeper::GrabbedFocusKeeper() {
@@ -57,6 +95,11 @@ GrabbedFocusKeeper::~GrabbedFocusKeeper() = default;
 
 void watchDestroyedWindows(std::function<void(std::uint32_t window)> gone) {
     static DestroyedWindowFilter filter(std::move(gone));
+    QCoreApplication::instance()->installNativeEventFilter(&filter);
+}
+
+void watchShownWindows(std::function<void(std::uint32_t window)> shown) {
+    static ShownWindowFilter filter(std::move(shown));
     QCoreApplication::instance()->installNativeEventFilter(&filter);
 }
 

@@ -1,6 +1,7 @@
 // The X events USER cares about, for the parts of USER that look at them
-// without speaking X: the keyboard focus moved while a popup held it, and a
-// window of ours destroyed by another client. Without X nothing arrives.
+// without speaking X: the keyboard focus moved while a popup held it, a
+// window of ours destroyed by another client, and a window of ours the
+// server shows on the screen. Without X nothing arrives.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +33,12 @@ private:
 // window whose destruction is reported to itself (a native window of ours
 // that another client, or we, destroyed). Called once; the events go on to Qt.
 void watchDestroyedWindows(std::function<void(std::uint32_t window)> gone);
+
+// From now on, for the application's life, calls shown with the id of every
+// top-level window of ours that is mapped and viewable on the screen: with no
+// window manager (none ran, or the one that ran ended and the server mapped
+// its windows again) a window asked to be minimized is shown all the same.
+// Called once; the events go on to Qt.
+void watchShownWindows(std::function<void(std::uint32_t window)> shown);
 
 } // namespace pelmar

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 #include <algorithm>
 #include <string>
 
@@ -30,10 +32,15 @@ protected:
         if (tray_.image_.isNull()) {
             return;
         }
-        // The chart square in the middle of whatever size the tray gave.
-        const int side = std::min(width(), height());
-        const QRect target((width() - side) / 2, (height() - side) / 2, side, side);
-        painter.drawImage(target, tray_.image_);
+        // The chart square in the middle of whatever size the tray gave,
+        // made at the slot's size in the screen's own pixels.
+        const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+        const int side = static_cast<int>(std::lround(std::min(width(), height()) * ratio));
+        QImage picture = slotPicture(tray_.image_, side);
+        picture.setDevicePixelRatio(ratio);
+        const QSizeF shown = QSizeF(picture.size()) / ratio;
+        painter.drawImage(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2),
+                          picture);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -84,6 +91,13 @@ bool addStructureEvents(xcb_connection_t* connection, xcb_window_t window) {
 
 bool isTrayManager(std::uint32_t named, std::uint32_t owner, const X11ClientIds& ours) {
     return named != 0 && named == owner && !ours.madeWindow(named);
+}
+
+QImage slotPicture(const QImage& chart, int side) {
+    if (chart.isNull() || side <= 0 || chart.size() == QSize(side, side)) {
+        return chart;
+    }
+    return chart.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 XEmbedTray::XEmbedTray(Hooks hooks) : hooks_(std::move(hooks)) {
@@ -202,8 +216,32 @@ void XEmbedTray::reparented(std::uint32_t window, std::uint32_t parent) {
     }
     if (parent == root_) {
         icon_.reset();
-    } else {
-        icon_->show();
+        return;
+    }
+    // The tray may have sized the slot already: the widget takes the size
+    // the server has, so that showing it does not size the window back to
+    // what Qt had made it.
+    const std::optional<X11Display> display = x11Display();
+    if (display) {
+        const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
+            display->connection, xcb_get_geometry(display->connection, window), nullptr));
+        const qreal ratio = icon_->devicePixelRatioF() > 0 ? icon_->devicePixelRatioF() : 1.0;
+        if (geometry != nullptr && geometry->width > 0 && geometry->height > 0) {
+            const QSize slot = (QSizeF(geometry->width, geometry->height) / ratio).toSize();
+            if (slot != icon_->size()) {
+                icon_->resize(slot);
+            }
+        }
+    }
+    icon_->show();
+}
+
+// The tray exposed or resized the icon window: it is painted again, at the
+// size it has now, whether or not the chart changed since. Qt handles the
+// event first; the paint follows it.
+void XEmbedTray::iconNeedsPaint(std::uint32_t window) {
+    if (icon_ != nullptr && window == icon_->internalWinId()) {
+        icon_->update();
     }
 }
 
@@ -235,6 +273,18 @@ bool XEmbedTray::handleEvent(const void* raw) {
     case XCB_REPARENT_NOTIFY: {
         const auto& moved = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
         reparented(moved.window, moved.parent);
+        break;
+    }
+    case XCB_EXPOSE: {
+        const auto& exposed = reinterpret_cast<const xcb_expose_event_t&>(event);
+        if (exposed.count == 0) {
+            iconNeedsPaint(exposed.window);
+        }
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& configured = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        iconNeedsPaint(configured.window);
         break;
     }
     case XCB_DESTROY_NOTIFY: {

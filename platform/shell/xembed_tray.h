@@ -26,6 +26,12 @@ struct X11ClientIds;
 // never one, even while the selection has no owner.
 bool isTrayManager(std::uint32_t named, std::uint32_t owner, const X11ClientIds& ours);
 
+// The chart as a tray slot of side pixels (device pixels, square) shows it:
+// the chart itself at its own size, else scaled smoothly, so that its one
+// pixel wide outline stays a ring in a slot smaller than the chart, where
+// dropping pixels would break it into dots.
+QImage slotPicture(const QImage& chart, int side);
+
 class XEmbedTray {
 public:
     struct Hooks {
@@ -57,6 +63,7 @@ private:
     void managerGone();
     void dock();
     void reparented(std::uint32_t window, std::uint32_t parent);
+    void iconNeedsPaint(std::uint32_t window);
     bool handleEvent(const void* event);
 
     Hooks hooks_;

@@ -149,14 +149,17 @@ private:
     std::unique_ptr<IconPlacesMaker> real_;
 };
 
-// A Wayland desktop, with or without a tray, whatever Qt's platform is.
+// A desktop that shows no window icons, whatever Qt's platform is: Wayland,
+// with or without a tray, or an X server with no window manager.
 class PretendedWayland final : public Desktop {
 public:
     explicit PretendedWayland(bool withTray) : withTray(withTray) {}
     bool showsWindowIcons() const override { return false; }
     bool trayShows(const NotifierItem& /*item*/) const override { return withTray; }
+    bool windowManagerRuns() const override { return windowManager; }
 
     bool withTray;
+    bool windowManager = true;
 };
 
 // Puts a new Wrapper in place of the part replace installs, handing it the
@@ -325,6 +328,17 @@ std::uint64_t timerDeadline(HWND hWnd, UINT id) {
 
 void pretendWayland(bool withTray) {
     pretendOnWayland(withTray);
+}
+
+void pretendNoWindowManager() {
+    pretendOnWayland(false);
+    pretendedDesktop().pretended->windowManager = false;
+}
+
+void pretendWindowShown(HWND hWnd) {
+    if (const QWidget* widget = widgetOfWindow(hWnd)) {
+        windowSystemShowed(static_cast<std::uint32_t>(widget->internalWinId()));
+    }
 }
 
 void pretendTrayChange(bool withTray) {

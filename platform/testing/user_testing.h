@@ -35,6 +35,12 @@ std::uint64_t timerDeadline(HWND hWnd, UINT id);
 void pretendWayland(bool withTray);
 // The pretended Wayland desktop's tray comes or goes.
 void pretendTrayChange(bool withTray);
+// Windows behave as on an X server where no window manager runs, until the
+// next reset.
+void pretendNoWindowManager();
+// The window system shows the window on the screen, as an X server does a
+// window it maps with no window manager to keep it iconic.
+void pretendWindowShown(HWND hWnd);
 
 // What the window's icon presenter sent to the places its icon is seen, as
 // recorded on the way for every window made after the first resetUser and

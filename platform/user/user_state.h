@@ -65,6 +65,8 @@ struct Window {
     bool destroying = false;
     // Restored only because a minimized window could not be seen anywhere.
     bool standsInForIcon = false;
+    // Created with CW_USEDEFAULT for its position: the window manager places it.
+    bool defaultPosition = false;
     // What is left to paint, in client coordinates.
     bool invalid = false;
     bool eraseDue = false;

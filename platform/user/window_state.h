@@ -7,12 +7,18 @@
 
 #include <QSize>
 
+#include <cstdint>
+
 namespace pelmar {
 
 void showWindowState(HWND hWnd, ShowState state); // from a system command
 void windowSystemChangedState(HWND hWnd, ShowState state);
 void windowSystemResized(HWND hWnd, QSize clientSize);
 void windowSystemExposed(HWND hWnd);
+// The window system shows the native window nativeId on the screen: a window
+// of ours believed minimized is not, whatever was asked (no window manager
+// took it in), and is restored.
+void windowSystemShowed(std::uint32_t nativeId);
 // Where a minimized window can be seen changed (a tray came or went): a
 // minimized window that can no longer be seen is restored, and one restored
 // in its stead goes back to being minimized.

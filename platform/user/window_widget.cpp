@@ -6,6 +6,7 @@
 #include "surface.h"
 #include "user_state.h"
 #include "window_state.h"
+#include "x11_placement.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -50,6 +51,11 @@ bool WindowWidget::event(QEvent* event) {
     if (event->type() == QEvent::WinIdChange) {
         if (const Window* window = findWindow(handle_); window != nullptr && window->icon) {
             window->icon->nativeWindowCreated();
+        }
+        // Before its first map, where nothing asked for a position.
+        if (const Window* window = findWindow(handle_);
+            window != nullptr && window->defaultPosition && !isVisible()) {
+            placeUnpositionedWindow(static_cast<std::uint32_t>(internalWinId()));
         }
     }
     return QWidget::event(event);

@@ -12,6 +12,7 @@
 #include "window_parts.h"
 #include "window_state.h"
 #include "window_widget.h"
+#include "x11_events.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -130,8 +131,13 @@ ShowState stateThatCanBeSeen(Window& window, ShowState wanted) {
     UserState& state = userState();
     if (!state.toldNoMinimizedPlace) {
         state.toldNoMinimizedPlace = true;
-        std::fprintf(stderr, "pelmar: this Wayland desktop has no system tray and does not show "
-                             "minimized windows; the window stays restored\n");
+        if (window.icon->windowManagerRuns()) {
+            std::fprintf(stderr, "pelmar: this Wayland desktop has no system tray and does not "
+                                 "show minimized windows; the window stays restored\n");
+        } else {
+            std::fprintf(stderr, "pelmar: no window manager runs, so a minimized window cannot "
+                                 "be seen; the window stays restored\n");
+        }
         std::fflush(stderr);
     }
     if (!window.ownWidget->isVisible()) {
@@ -201,6 +207,15 @@ void systemMenuChanged(HWND hWnd) {
     const Window* window = findWindow(hWnd);
     if (window != nullptr && window->icon != nullptr) {
         window->icon->windowStateChanged();
+    }
+}
+
+// What the X server shows of our windows is followed from the first window on.
+void watchWindowsShown() {
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        watchShownWindows([](std::uint32_t nativeId) { windowSystemShowed(nativeId); });
     }
 }
 
@@ -279,6 +294,8 @@ void showWindowState(HWND hWnd, ShowState state) {
     if (window == nullptr || window->ownWidget == nullptr) {
         return;
     }
+    // A window manager may have come or gone since the last state was shown.
+    window->icon->windowManagerMayHaveChanged();
     state = stateThatCanBeSeen(*window, state);
     window->state = state;
     window->visible = true;
@@ -301,6 +318,26 @@ void windowSystemChangedState(HWND hWnd, ShowState state) {
     fitSurface(*window);
     window->icon->windowStateChanged();
     postToQueue(hWnd, WM_SIZE, sizeKind(state), sizeParameter(clientSizeFor(*window)));
+}
+
+void windowSystemShowed(std::uint32_t nativeId) {
+    HWND hWnd = nullptr;
+    for (const auto& [handle, window] : userState().windows) {
+        if (window->ownWidget != nullptr && window->ownWidget->internalWinId() == nativeId) {
+            hWnd = handle;
+        }
+    }
+    Window* window = findWindow(hWnd);
+    if (window == nullptr || !window->visible || window->state != ShowState::minimized) {
+        return;
+    }
+    // Shown while minimized: no window manager keeps it iconic now, so none
+    // will show its icon when it is minimized next either.
+    window->icon->windowManagerMayHaveChanged();
+    WindowWidget& widget = *window->ownWidget;
+    windowSystemChangedState(hWnd, ShowState::normal);
+    // Qt is told too, so that it does not still take the window for iconic.
+    widget.setWindowState(widget.windowState() & ~Qt::WindowMinimized);
 }
 
 void minimizedPlaceChanged(HWND hWnd) {
@@ -488,12 +525,14 @@ HWND WINAPI CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
         if (windowClass == nullptr) {
             return nullptr;
         }
+        watchWindowsShown();
         std::unique_ptr<Window> created = makeWindow(std::move(windowClass), lpWindowName, dwStyle);
         if (created == nullptr) {
             return nullptr;
         }
         const HWND hWnd = created->handle;
         placeWidget(*created->ownWidget, x, y, nWidth, nHeight);
+        created->defaultPosition = x == CW_USEDEFAULT;
         Window& window = *created;
         state.windows.emplace(hWnd, std::move(created));
         createSurface(hWnd, clientSizeFor(window)).changed = [hWnd] { surfaceChanged(hWnd); };

@@ -14,6 +14,11 @@ declare -A case_bus=(
     [sni_item_holds_chart]=1
     [sni_right_click_shows_menu]=1
     [hung_watcher_leaves_the_xembed_tray]=1
+    [tray_slot_22_started_late]=1
+    [tray_slot_32_started_late]=1
+    [tray_slot_22_restarted]=1
+    [tray_slot_32_restarted]=1
+    [tray_slot_22_on_a_doubled_screen]=1
 )
 
 # Cases on another window manager than openbox with the tests' configuration.
@@ -21,6 +26,8 @@ declare -A case_window_manager=(
     [twm_icon_holds_chart]=twm
     [twm_right_click_menu_stays]=twm
     [menu_keys_under_openbox_defaults]=openbox-default
+    [no_window_manager]=none
+    [twm_default_two_instances]=twm-default
 )
 
 desktops_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -50,11 +57,13 @@ not_docked() { ! docked; }
 
 # Starts tint2 and waits until its tray runs; $1 is how many times it was
 # started before in this case (its log says "systray started" each time).
+# tint2_config, when set, is the configuration used instead of the tests' own.
 tint2_pid=""
+tint2_config=""
 start_tint2() {
     local before=${1:-0}
     command -v tint2 >/dev/null || e2e_fail "tint2 is not installed (scripts/setup-debian.sh installs it)"
-    tint2 -c "$desktops_dir/tint2rc" >>"$e2e_dir/logs/tint2" 2>&1 &
+    tint2 -c "${tint2_config:-$desktops_dir/tint2rc}" >>"$e2e_dir/logs/tint2" 2>&1 &
     tint2_pid=$!
     e2e_pids+=("$tint2_pid")
     e2e_wait_until "$e2e_step_wait" tint2_tray_started "$before" || e2e_fail "tint2's tray did not start"
@@ -171,6 +180,145 @@ case_tray_double_click_restores() {
     # Neither click of the pair opened the menu.
     sleep 1
     no_popup_menu || e2e_fail "a double click opened the menu"
+}
+
+# ---------------------------------------------------------------------------
+# tint2's tray slot: the chart at the slot's size, its outline a closed ring,
+# whenever the tray came, late or again
+
+# A tint2 configuration whose tray gives slots of $1 pixels on a pure blue
+# ground, a colour no blend of the chart's colours makes (their blue is never
+# above their red or green), so that any of the tray's own pixels left in
+# the slot shows.
+blue_tray_config() {
+    tint2_config="$e2e_dir/tint2rc-$1"
+    sed -e "s/^systray_icon_size = .*/systray_icon_size = $1/" \
+        -e 's/^systray_background_id = .*/systray_background_id = 3/' "$desktops_dir/tint2rc" >"$tint2_config"
+    cat >>"$tint2_config" <<'EOF'
+
+rounded = 0
+border_width = 0
+background_color = #0000FF 100
+border_color = #000000 0
+EOF
+}
+
+# The slot's picture, as the screen shows it, in $e2e_dir/shots/slot.png.
+slot_picture() { e2e_screenshot "$tray_icon" "$e2e_dir/shots/slot.png"; }
+
+# Why the picture $1 is not the chart drawn at $2 x $2 with its outline a
+# closed ring; nothing when it is. Read from its pixels: the size; no pixel
+# bluer than it is red and green (the tray's ground); some outline in the
+# outermost two pixels of each edge (the chart fills the slot); and a walk
+# from the edge through the white pixels (every channel 224 or more: no
+# wedge, and lighter than the outline blended with white by an eighth or
+# more), from each to the four beside it, never comes nearer the centre than
+# 0.6 of the radius. A wedge past the outline covers it; the walk stops at
+# its colour as at the outline.
+slot_fault() {
+    local file=$1 side=$2
+    [ "$(e2e_image_size "$file")" = "$side $side" ] || {
+        echo "the slot is $(e2e_image_size "$file"), not $side x $side"
+        return
+    }
+    convert "$file" -alpha off -depth 8 txt:- | awk -F'[,: ]+' -v n="$side" '
+        function hexval(h,   i, v) {
+            v = 0
+            for (i = 1; i <= 2; i++) v = v * 16 + index("0123456789ABCDEF", toupper(substr(h, i, 1))) - 1
+            return v
+        }
+        function push(px, py) { sx[++depth] = px; sy[depth] = py }
+        NR > 1 {
+            x = $1 + 0; y = $2 + 0
+            hex = substr($0, index($0, "#") + 1, 6)
+            r = hexval(substr(hex, 1, 2)); g = hexval(substr(hex, 3, 2)); b = hexval(substr(hex, 5, 2))
+            m = r > g ? r : g; m = m > b ? m : b
+            least = r < g ? r : g; least = least < b ? least : b
+            ink[x, y] = (255 - m >= 32)
+            white[x, y] = (least >= 224)
+            if (b > r + 16 && b > g + 16) tray++
+            if (ink[x, y]) {
+                if (x < 2) left = 1
+                if (y < 2) top = 1
+                if (x >= n - 2) right = 1
+                if (y >= n - 2) bottom = 1
+            }
+        }
+        END {
+            if (tray) { print tray " pixels of the tray show in the slot"; exit }
+            if (!(left && top && right && bottom)) { print "the chart does not reach the four edges of the slot"; exit }
+            c = (n - 1) / 2; inner = 0.6 * n / 2
+            for (i = 0; i < n; i++) { push(i, 0); push(i, n - 1); push(0, i); push(n - 1, i) }
+            while (depth > 0) {
+                x = sx[depth]; y = sy[depth]; depth--
+                if (x < 0 || y < 0 || x >= n || y >= n || ((x, y) in seen) || !white[x, y]) continue
+                seen[x, y] = 1
+                if ((x - c) ^ 2 + (y - c) ^ 2 < inner ^ 2) { print "the outline has a gap: the outside reaches " x "," y; exit }
+                push(x + 1, y); push(x - 1, y); push(x, y + 1); push(x, y - 1)
+            }
+        }'
+}
+
+# The slot shows the chart at its size within two seconds of the icon coming
+# into the tray: well before a tick every 5 s changes the chart's pixels.
+slot_fault_now=""
+slot_shows_chart() {
+    slot_picture || { slot_fault_now="no picture of the slot"; return 1; }
+    slot_fault_now=$(slot_fault "$e2e_dir/shots/slot.png" "$1")
+    [ -z "$slot_fault_now" ]
+}
+expect_chart_in_slot() {
+    e2e_wait_until 2 slot_shows_chart "$1" ||
+        e2e_fail "the $1 px slot does not show the chart at its size ($2): $slot_fault_now"
+}
+
+# A tick every 5 s: the chart's pixels change seldom, so that the slot is
+# painted because the tray asked and not because the chart changed.
+seed_slow_profile() {
+    e2e_write_win_ini <<'EOF'
+[PelmarGraph]
+SampleRate=5000
+HardDrives=1
+EOF
+}
+
+# The window's icon holds the chart: the first tick drew it.
+icon_shows_chart() { e2e_icon_ppm "$win" "$e2e_dir/shots/icon.ppm" && shows_chart_colours "$e2e_dir/shots/icon.ppm"; }
+
+tray_started_late() {
+    blue_tray_config "$1"
+    seed_slow_profile
+    start_program
+    e2e_wait_until 10 icon_shows_chart || e2e_fail "the window's icon shows no chart"
+    sleep 5
+    start_tint2
+    wait_docked "with the tray started 5 s after the program"
+    expect_chart_in_slot "$1" "a tray started late"
+}
+
+tray_restarted() {
+    blue_tray_config "$1"
+    seed_slow_profile
+    start_tint2
+    start_program
+    wait_docked "with the tray running before the program"
+    e2e_wait_until 10 icon_shows_chart || e2e_fail "the window's icon shows no chart"
+    e2e_end_process "$tint2_pid"
+    e2e_wait_until "$e2e_step_wait" not_docked || e2e_fail "the icon stayed after the tray ended"
+    start_tint2 1
+    wait_docked "after the tray was started again"
+    expect_chart_in_slot "$1" "a tray started again"
+}
+
+case_tray_slot_22_started_late() { tray_started_late 22; }
+case_tray_slot_32_started_late() { tray_started_late 32; }
+case_tray_slot_22_restarted() { tray_restarted 22; }
+case_tray_slot_32_restarted() { tray_restarted 32; }
+
+# At 2x the chart is 64 x 64; the slot takes it at 22.
+case_tray_slot_22_on_a_doubled_screen() {
+    export QT_SCALE_FACTOR=2
+    tray_started_late 22
 }
 
 # ---------------------------------------------------------------------------
@@ -297,6 +445,55 @@ case_hung_watcher_leaves_the_xembed_tray() {
 }
 
 # ---------------------------------------------------------------------------
+# No window manager: the window asked to start minimized is shown restored,
+# with its chart, and says why once
+
+# The program's standard error so far.
+program_log() { cat "$e2e_dir/logs/pelmar-$e2e_instances"; }
+window_viewable() { xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# The stand-in's client area, 160 x 120, all chart.
+stand_in_shows_chart() { window_shows_chart 160 120; }
+
+case_no_window_manager() {
+    seed_fast_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" window_viewable || e2e_fail "the window is not on the screen"
+    e2e_wait_until "$e2e_step_wait" stand_in_shows_chart ||
+        e2e_fail "the window does not show the chart over 160 x 120 pixels: $(e2e_window_size "$win"), $(e2e_chart_colours "$e2e_dir/shots/window.png")"
+    [ "$(program_log)" = "pelmar: no window manager runs, so a minimized window cannot be seen; the window stays restored" ] ||
+        e2e_fail "standard error says: $(program_log)"
+    # The system menu's Restore is greyed: the program sees a restored window.
+    # Its text, in the menu's first item, is grey where Move's below is black.
+    xdotool mousemove --window "$win" 80 60 click 3
+    wait_popup_menu
+    local shot="$e2e_dir/shots/menu.png" width
+    e2e_screenshot "$menu" "$shot" || e2e_fail "no picture of the menu"
+    e2e_keys Escape
+    wait_no_popup_menu
+    width=$(identify -format '%w' "$shot")
+    (($(darkest_in "$shot" "${width}x16+0+3") >= 100)) || e2e_fail "the menu offers Restore"
+    (($(darkest_in "$shot" "${width}x16+0+24") < 60)) || e2e_fail "the menu does not offer Move"
+    process_running "$pid"
+}
+# The darkest grey in the crop $2 of picture $1, 0 (black) to 255.
+darkest_in() { convert "$1" -colorspace gray -crop "$2" +repage -format '%[fx:int(255*minima)]' info:; }
+
+# The window manager ends while the window is minimized: the server maps the
+# window again, and the program follows what the server shows: the window is
+# restored and shows its chart.
+case_window_manager_gone() {
+    seed_fast_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" e2e_is_iconic "$win" || e2e_fail "the window did not start minimized"
+    e2e_end_process "$e2e_openbox_pid"
+    e2e_openbox_pid=""
+    e2e_wait_until "$e2e_step_wait" window_viewable || e2e_fail "the server did not map the window again"
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 400 300 ||
+        e2e_fail "the window shown again does not show the chart: $(e2e_chart_colours "$e2e_dir/shots/window.png")"
+    process_running "$pid"
+}
+
+# ---------------------------------------------------------------------------
 # twm: the window manager draws the icon window
 
 # The icon window named in the main window's WM_HINTS.
@@ -347,6 +544,47 @@ case_twm_right_click_menu_stays() {
     done
 }
 e2e_is_normal_icccm() { [ "$(e2e_wm_state "$1")" = Normal ]; }
+
+# twm with its own default configuration places no window that starts
+# iconic: the program asks for no position, and stands each instance's
+# window below the ones already there, its frame on the screen.
+no_position_asked() { ! xprop -id "$1" WM_NORMAL_HINTS | grep -Eq '(user|program) specified location'; }
+frame_of() { xwininfo -id "$1" -children | awk '/Parent window id:/ {print $4; exit}'; }
+frame_geometry() {
+    xwininfo -id "$(frame_of "$1")" |
+        awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x, y, w, h}'
+}
+frame_on_screen() {
+    local x y w h
+    read -r x y w h <<<"$(frame_geometry "$1")"
+    ((x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768))
+}
+
+case_twm_default_two_instances() {
+    seed_fast_profile
+    start_program
+    local first=$win
+    e2e_wait_until "$e2e_step_wait" has_wm_state "$first" || e2e_fail "twm does not manage the first window"
+    start_program
+    local second=$win
+    e2e_wait_until "$e2e_step_wait" has_wm_state "$second" || e2e_fail "twm does not manage the second window"
+    local w
+    for w in "$first" "$second"; do
+        no_position_asked "$w" || e2e_fail "the window asks for a position: $(xprop -id "$w" WM_NORMAL_HINTS)"
+        # A map request is twm's to turn into restoring the window.
+        xdotool windowmap "$w"
+        e2e_wait_until "$e2e_step_wait" e2e_is_normal_icccm "$w" || e2e_fail "twm did not restore window $w"
+    done
+    for w in "$first" "$second"; do
+        frame_on_screen "$w" || e2e_fail "the frame of window $w is not on the screen: $(frame_geometry "$w")"
+    done
+    [ "$(window_position "$first")" != "$(window_position "$second")" ] ||
+        e2e_fail "both windows stand at $(window_position "$first")"
+    # The one on top, restored, shows its chart.
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 400 300 || e2e_fail "the window on top shows no chart"
+    import -window root "$e2e_dir/shots/twm-two.png"
+}
+
 
 # ---------------------------------------------------------------------------
 # openbox's own key bindings: Alt+Space is openbox's, Menu and Shift+F10 ours

@@ -145,29 +145,42 @@ e2e_start_openbox() {
 
 # Starts the window manager the case asked for (e2e_window_manager): openbox
 # with the tests' configuration (the default), openbox with its own default
-# configuration ("openbox-default"), or twm ("twm").
+# configuration ("openbox-default"), twm ("twm"), twm with its own default
+# configuration ("twm-default"), or none at all ("none").
 e2e_window_manager=openbox
 e2e_start_window_manager() {
     case $e2e_window_manager in
     openbox) e2e_start_openbox ;;
     openbox-default) e2e_start_openbox /etc/xdg/openbox/rc.xml ;;
     twm) e2e_start_twm ;;
+    twm-default) e2e_start_twm /etc/X11/twm/system.twmrc ;;
+    none) ;;
     *) e2e_fail "no window manager $e2e_window_manager" ;;
     esac
 }
 
-# twm with the tests' configuration. It says nothing when it is ready; its
-# icon manager window appearing is the sign that it manages the screen.
+# twm with the tests' configuration, or with the configuration file $1. It
+# says nothing when it is ready; with the tests' configuration its icon
+# manager window appearing is the sign that it manages the screen, with
+# another one its redirecting the root's map requests is.
 e2e_start_twm() {
-    local here
+    local here config
     here=$(dirname "${BASH_SOURCE[0]}")
+    config=${1:-$here/twmrc}
     command -v twm >/dev/null || e2e_fail "twm is not installed (scripts/setup-debian.sh installs it)"
+    [ -r "$config" ] || e2e_fail "no twm configuration $config"
     # Its fonts are the server's own; in the C locale it needs no font sets.
-    LC_ALL=C twm -f "$here/twmrc" >"$e2e_dir/logs/twm" 2>&1 &
+    LC_ALL=C twm -f "$config" >"$e2e_dir/logs/twm" 2>&1 &
     e2e_openbox_pid=$!
-    e2e_wait_until 20 e2e_twm_ready || e2e_fail "twm did not start"
+    if [ -z "${1:-}" ]; then
+        e2e_wait_until 20 e2e_twm_ready || e2e_fail "twm did not start"
+    else
+        e2e_wait_until 20 e2e_root_redirected || e2e_fail "twm did not start"
+    fi
 }
 e2e_twm_ready() { xwininfo -root -tree 2>/dev/null | grep -q 'Icon Manager'; }
+# Some client takes the root window's map requests: a window manager runs.
+e2e_root_redirected() { xwininfo -root -all 2>/dev/null | grep -qi 'SubstructureRedirect'; }
 
 # Ends this shell with SIGTERM, and so through the cleanup, once $1 seconds
 # have passed: a run that hangs still leaves nothing behind, and it ends

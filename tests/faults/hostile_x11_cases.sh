@@ -167,14 +167,20 @@ ended_with_one_line() {
 }
 
 # Ends the X server with signal $1 under the program $2 times, each on a
-# server of its own, while trays come and go so that the program makes and
-# names windows (which Xlib does) at the moment the server goes.
+# server of its own with its window manager (without one the program would
+# say so too), while trays come and go so that the program makes and names
+# windows (which Xlib does) at the moment the server goes.
 server_ends_under_the_program() {
     local signal=$1 runs=$2 run churn
     need_announcer
     seed_rapid_profile
     for ((run = 1; run <= runs; run++)); do
-        ((run == 1)) || e2e_start_xvfb
+        if ((run > 1)); then
+            e2e_start_xvfb
+            # The last server's window manager ended with it; it is waited for at the cleanup.
+            e2e_pids+=("$e2e_openbox_pid")
+            e2e_start_window_manager
+        fi
         start_program
         tray_announcer churn 500 >/dev/null 2>&1 &
         churn=$!

@@ -137,16 +137,24 @@ TEST_F(WindowsTest, RestoredOrResizedWindowIsErasedAtItsNextPaint) {
     EXPECT_EQ(clientRect(hWnd).right, 300);
 }
 
+// What the user is told where a minimized window cannot be seen.
+constexpr const char* noTraySaid = "pelmar: this Wayland desktop has no system tray and does not "
+                                   "show minimized windows; the window stays restored\n";
+constexpr const char* noWindowManagerSaid = "pelmar: no window manager runs, so a minimized "
+                                            "window cannot be seen; the window stays restored\n";
+
+enum class Place { windowManager, wayland, noWindowManager };
+
 struct DesktopRow {
     const char* name;
-    bool wayland;
+    Place desktop;
     bool tray;
     bool iconic; // what the program sees
     bool shown;  // the widget is on the screen, restored
     bool hidden; // the widget is not shown at all
     int width;   // the client area
     int height;
-    bool toldWhy; // one line on standard error
+    const char* said; // on standard error
 };
 
 class MinimizedDesktopTest : public UserTest, public ::testing::WithParamInterface<DesktopRow> {};
@@ -155,8 +163,10 @@ class MinimizedDesktopTest : public UserTest, public ::testing::WithParamInterfa
 // desktop can show neither its icon nor a tray icon, it stays restored.
 TEST_P(MinimizedDesktopTest, MinimizedWindowIsSeenSomewhere) {
     const DesktopRow& row = GetParam();
-    if (row.wayland) {
+    if (row.desktop == Place::wayland) {
         pelmar::testing::pretendWayland(row.tray);
+    } else if (row.desktop == Place::noWindowManager) {
+        pelmar::testing::pretendNoWindowManager();
     }
     ::testing::internal::CaptureStderr();
     HWND hWnd = makeWindow(WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
@@ -170,25 +180,58 @@ TEST_P(MinimizedDesktopTest, MinimizedWindowIsSeenSomewhere) {
         EXPECT_EQ(rc.bottom, row.height) << when;
     };
     expectState("created");
+    // The menu offers Restore only to a window the program sees minimized.
+    EXPECT_EQ(pelmar::testing::systemMenuItems(hWnd).front().grayed, !row.iconic);
     ShowWindow(hWnd, SW_RESTORE);
     EXPECT_EQ(IsIconic(hWnd), FALSE);
     EXPECT_TRUE(widget->isVisible());
     SendMessage(hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     expectState("minimized again");
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, row.toldWhy ? "pelmar: this Wayland desktop has no system tray and does not "
-                                  "show minimized windows; the window stays restored\n"
-                                : "");
+    EXPECT_EQ(said, row.said);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, MinimizedDesktopTest,
-                         ::testing::Values(DesktopRow{"WindowManagerShowsTheIcon", false, false,
-                                                      true, false, false, 32, 32, false},
-                                           DesktopRow{"WaylandWithTray", true, true, true, false,
-                                                      true, 32, 32, false},
-                                           DesktopRow{"WaylandWithoutTray", true, false, false,
-                                                      true, false, 160, 120, true}),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, MinimizedDesktopTest,
+    ::testing::Values(DesktopRow{"WindowManagerShowsTheIcon", Place::windowManager, false, true,
+                                 false, false, 32, 32, ""},
+                      DesktopRow{"WaylandWithTray", Place::wayland, true, true, false, true, 32, 32,
+                                 ""},
+                      DesktopRow{"WaylandWithoutTray", Place::wayland, false, false, true, false,
+                                 160, 120, noTraySaid},
+                      DesktopRow{"NoWindowManager", Place::noWindowManager, false, false, true,
+                                 false, 160, 120, noWindowManagerSaid}),
+    RowName());
+
+// The window system shows a window the program believes minimized (no
+// window manager keeps it iconic, or the one that did ended): the window is
+// restored, the program hears so from the queue, and its menu no longer
+// offers Restore. A restored window shown is left as it is.
+TEST_F(UserTest, MinimizedWindowTheServerShowsIsRestored) {
+    HWND hWnd = makeWindow(WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
+    ASSERT_EQ(IsIconic(hWnd), TRUE);
+    received.clear();
+    pelmar::testing::pretendWindowShown(hWnd);
+    EXPECT_EQ(IsIconic(hWnd), FALSE);
+    EXPECT_TRUE(pelmar::testing::systemMenuItems(hWnd).front().grayed);
+    constexpr UINT done = WM_USER + 7;
+    PostMessage(hWnd, done, 0, 0);
+    for (MSG msg = next(); msg.message != done; msg = next()) {
+        DispatchMessage(&msg);
+    }
+    const auto sizes = receivedOf(WM_SIZE);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].wParam, 0u) << "restored";
+    EXPECT_EQ(sizes[0].lParam, MAKELONG(400, 300));
+
+    received.clear();
+    pelmar::testing::pretendWindowShown(hWnd);
+    PostMessage(hWnd, done, 0, 0);
+    for (MSG msg = next(); msg.message != done; msg = next()) {
+        DispatchMessage(&msg);
+    }
+    EXPECT_TRUE(receivedOf(WM_SIZE).empty());
+}
 
 struct TrayChangeRow {
     const char* name;
@@ -236,9 +279,7 @@ TEST_P(TrayChangeTest, MinimizedWindowFollowsTheTray) {
         EXPECT_EQ(sizes.back().wParam, row.iconic ? 1u : 0u);
         EXPECT_EQ(sizes.back().lParam, MAKELONG(row.width, row.height));
     }
-    EXPECT_EQ(said, row.toldWhy ? "pelmar: this Wayland desktop has no system tray and does not "
-                                  "show minimized windows; the window stays restored\n"
-                                : "");
+    EXPECT_EQ(said, row.toldWhy ? noTraySaid : "");
 
     // Minimized now, the window goes where the desktop after the change
     // shows it: into the tray that came, or nowhere, staying restored.
