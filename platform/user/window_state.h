@@ -5,6 +5,7 @@
 #include "shell_host.h"
 #include "windows.h"
 
+#include <QRegion>
 #include <QSize>
 
 namespace pelmar {
@@ -12,7 +13,9 @@ namespace pelmar {
 void showWindowState(HWND hWnd, ShowState state); // from a system command
 void windowSystemChangedState(HWND hWnd, ShowState state);
 void windowSystemResized(HWND hWnd, QSize clientSize);
-void windowSystemExposed(HWND hWnd);
+// The window system shows part of the window again (client coordinates):
+// that part is left to paint, its background erased first.
+void windowSystemExposed(HWND hWnd, const QRegion& part);
 // Where a minimized window can be seen changed (a tray came or went): a
 // minimized window that can no longer be seen is restored, and one restored
 // in its stead goes back to being minimized.

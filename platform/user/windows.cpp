@@ -332,10 +332,10 @@ void windowSystemResized(HWND hWnd, QSize /*clientSize*/) {
     }
 }
 
-void windowSystemExposed(HWND hWnd) {
+void windowSystemExposed(HWND hWnd, const QRegion& part) {
     Window* window = findWindow(hWnd);
     if (window != nullptr && window->visible && window->state != ShowState::minimized) {
-        invalidateWindow(*window, true);
+        invalidateWindowPart(*window, part, true);
     }
 }
 
