@@ -13,7 +13,7 @@ set -euo pipefail
 # going away, and a font for the dialogs.
 run_packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libgl-dev qt6-wayland libxcb1-dev libx11-dev
+  qt6-base-dev libgl-dev qt6-wayland libxcb1-dev libxcb-shm0-dev libx11-dev
   fonts-dejavu-core
 )
 

@@ -4,6 +4,7 @@
 #include "icon_presenter.h"
 #include "messages.h"
 #include "paint.h"
+#include "shared_pixels.h"
 #include "surface.h"
 #include "system_menu.h"
 #include "user_module.h"
@@ -82,6 +83,16 @@ bool fitSurface(Window& window) {
     return true;
 }
 
+// Hands the surface to the display in place, where its pixels are shared
+// with it; false where the widget has to show them (Qt copies them into its
+// backing store and on to the display).
+bool putShared(const QWidget& widget, const WindowSurface& surface) {
+    SharedPixels* shared = sharedPixels();
+    const WId native = widget.internalWinId();
+    return shared != nullptr && surface.twoSets && native != 0 && widget.isVisible() &&
+           shared->put(static_cast<std::uint32_t>(native), surface.image);
+}
+
 void surfaceChanged(HWND hWnd) {
     Window* window = findWindow(hWnd);
     const WindowSurface* surface = findSurface(hWnd);
@@ -92,7 +103,9 @@ void surfaceChanged(HWND hWnd) {
         window->icon->present(surface->image);
     } else if (window->ownWidget != nullptr) {
         window->icon->tick();
-        window->ownWidget->update();
+        if (!putShared(*window->ownWidget, *surface)) {
+            window->ownWidget->update();
+        }
     }
 }
 
@@ -496,7 +509,12 @@ HWND WINAPI CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
         placeWidget(*created->ownWidget, x, y, nWidth, nHeight);
         Window& window = *created;
         state.windows.emplace(hWnd, std::move(created));
-        createSurface(hWnd, clientSizeFor(window)).changed = [hWnd] { surfaceChanged(hWnd); };
+        WindowSurface& surface = surfaceRecord(hWnd);
+        surface.changed = [hWnd] { surfaceChanged(hWnd); };
+        if (SharedPixels* shared = sharedPixels()) {
+            surface.allocate = [shared](QSize size) { return shared->allocate(size); };
+        }
+        createSurface(hWnd, clientSizeFor(window));
         invalidateWindow(window, true);
 
         if (sendToWindow(hWnd, WM_CREATE, 0, 0) == -1) {
