@@ -447,15 +447,9 @@ BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcD
             // are let go, and kept: a window lets go of the last chart here
             // at every sample, and the next chart is drawn on those pixels
             // (the bitmap deleted after the copy shares its pixels with the
-            // window, so it has none to give). A window with two sets of
-            // pixels keeps them as its second set.
-            QImage previous = std::exchange(to, from);
-            if (dest->surface != nullptr && dest->surface->twoSets && previous.isDetached() &&
-                previous.size() == to.size()) {
-                dest->surface->back = std::move(previous);
-            } else {
-                sparePixels().offer(std::move(previous));
-            }
+            // window, so it has none to give). For a window with two sets
+            // of pixels, that is how they take turns.
+            sparePixels().offer(std::exchange(to, from));
         } else {
             sourceBlit(to, *area, from, pattern.value_or(0), op, dest->monochrome);
         }

@@ -19,10 +19,12 @@ struct WindowSurface {
     // other windows, whose pixels are ordinary memory.
     std::function<QImage(QSize)> allocate;
     // The window has two sets of such pixels, image, the one shown, and
-    // back, for the next picture: a bitmap compatible with the window and
-    // of its size is drawn in back, and a copy of the whole bitmap into the
-    // window hands the set it replaced back here. So no picture is copied
-    // on its way to the display, and none is drawn in pixels being shown.
+    // back, for the next picture: the first bitmap compatible with the
+    // window and of its size is drawn in back. From then on the two take
+    // turns as GDI's spare pixels: a copy of the whole bitmap into the
+    // window lets the set shown go, and the next bitmap of that size takes
+    // it. So no picture is copied on its way to the display, and none is
+    // drawn in pixels being shown.
     bool twoSets = false;
     QImage back;
 };

@@ -2,6 +2,7 @@
 // EndPaint, UpdateWindow, and the minimized window's icon.
 #include "user_fixture.h"
 
+#include "test_rows.h"
 #include "user_testing.h"
 #include "user_windows.h"
 
@@ -13,7 +14,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <ostream>
 #include <vector>
 
 namespace {
@@ -162,9 +162,8 @@ struct PartialErase {
     bool exposed;                  // by an exposure from the window system instead
 };
 
-void PrintTo(const PartialErase& row, std::ostream* os) {
-    *os << row.name;
-}
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
 
 class PartialEraseTest : public UserTest, public ::testing::WithParamInterface<PartialErase> {};
 
@@ -229,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         PartialErase{"ExposedRectangle", {RECT{100, 50, 260, 200}}, true},
         // An uncovered L: what a window taken from a corner leaves.
         PartialErase{"ExposedL", {RECT{200, 0, 400, 100}, RECT{300, 100, 400, 200}}, true}),
-    [](const ::testing::TestParamInfo<PartialErase>& info) { return info.param.name; });
+    RowName());
 
 TEST_F(PaintTest, RegionAddedBeforeThePaintIsErasedWithIt) {
     // rcPaint is the region's bounds, but only the region is erased.
