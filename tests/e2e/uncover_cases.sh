@@ -77,3 +77,37 @@ EOF
     ((status == 0)) || e2e_fail "a tick came between the pictures at every try"
     process_running "$pid"
 }
+
+# How many segments of shared window pixels the program has mapped.
+shared_segments() { grep -c 'pelmar-window' "/proc/$pid/maps" || true; }
+
+# The restored chart shown with its pixels shared with the X server: two
+# sets of them, no more, for as long as it runs at one size.
+case_restored_chart_from_shared_pixels() {
+    seed_fast_profile
+    start_program
+    restore_window
+    xdotool windowsize --sync "$win" 400 300
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 400 300 ||
+        e2e_fail "the restored window does not show the chart"
+    sleep 1
+    [ "$(shared_segments)" -eq 2 ] || e2e_fail "$(shared_segments) shared segments, not 2"
+    # A new size: new sets in place of the old ones, and the chart over all of it.
+    xdotool windowsize --sync "$win" 300 340
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 300 340 ||
+        e2e_fail "the resized window does not show the chart"
+    [ "$(shared_segments)" -eq 2 ] || e2e_fail "$(shared_segments) shared segments after the resize"
+    process_running "$pid"
+}
+
+# Without MIT-SHM (as on a remote display) the window is shown through Qt
+# as before: the chart, the uncovering, no shared segment.
+session_restored_chart_without_shared_memory() {
+    E2E_XVFB_OPTIONS="-extension MIT-SHM" e2e_start_session
+}
+case_restored_chart_without_shared_memory() {
+    command -v xlogo >/dev/null || { echo "SKIP: xlogo (x11-apps) is not installed"; exit 77; }
+    xdpyinfo -queryExtensions 2>/dev/null | grep -q MIT-SHM && e2e_fail "MIT-SHM is still there"
+    case_uncovering_erases_only_the_uncovered_part
+    [ "$(shared_segments)" -eq 0 ] || e2e_fail "$(shared_segments) shared segments without MIT-SHM"
+}
