@@ -111,3 +111,21 @@ case_restored_chart_without_shared_memory() {
     case_uncovering_erases_only_the_uncovered_part
     [ "$(shared_segments)" -eq 0 ] || e2e_fail "$(shared_segments) shared segments without MIT-SHM"
 }
+
+# Over TCP, as a remote display is reached, the server cannot map our memory:
+# the window is shown through Qt, with no shared segment.
+session_restored_chart_over_tcp() {
+    E2E_XVFB_OPTIONS="-listen tcp" e2e_start_session
+    export DISPLAY="127.0.0.1$DISPLAY"
+}
+case_restored_chart_over_tcp() {
+    xdpyinfo >/dev/null 2>&1 || { echo "SKIP: the X server takes no TCP connection here"; exit 77; }
+    seed_fast_profile
+    start_program
+    restore_window
+    xdotool windowsize --sync "$win" 400 300
+    e2e_wait_until "$e2e_step_wait" window_shows_chart 400 300 ||
+        e2e_fail "the restored window does not show the chart over TCP"
+    [ "$(shared_segments)" -eq 0 ] || e2e_fail "$(shared_segments) shared segments over TCP"
+    process_running "$pid"
+}
