@@ -13,7 +13,7 @@ set -euo pipefail
 # going away, and a font for the dialogs.
 run_packages=(
   g++ make cmake pkg-config
-  qt6-base-dev libgl-dev qt6-wayland libxcb1-dev libx11-dev
+  qt6-base-dev libgl-dev qt6-wayland libxcb1-dev libxcb-shm0-dev libx11-dev
   fonts-dejavu-core
 )
 
@@ -29,7 +29,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool openbox x11-utils imagemagick
   sway waybar grim wtype jq dbus-daemon libglib2.0-bin
-  tint2 twm xfce4-panel dbus-bin
+  tint2 twm xfce4-panel dbus-bin x11-apps
   desktop-file-utils appstream man-db librsvg2-bin
   fuse3 libfuse3-dev inotify-tools
   dunst

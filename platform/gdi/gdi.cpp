@@ -53,7 +53,8 @@ struct Target {
     DeviceContext* dc;
     QImage* image;
     bool monochrome;
-    WindowSurface* surface; // null for a memory DC
+    WindowSurface* surface;       // null for a memory DC
+    std::optional<QRgb>* uniform; // a bitmap's one colour, if known; null for a window
 
     // Draws with a painter of this operation's own, which has written
     // everything it painted when it ends, here; so nothing else that reads
@@ -64,8 +65,12 @@ struct Target {
         draw(painter);
     }
 
-    // Tells the window that its pixels changed (once per operation).
+    // Tells the window that its pixels changed (once per operation); a
+    // bitmap's colour is no longer known to be one.
     void changed() const {
+        if (uniform != nullptr) {
+            uniform->reset();
+        }
         if (surface != nullptr && surface->changed) {
             surface->changed();
         }
@@ -82,7 +87,7 @@ std::optional<Target> targetOf(HDC hdc) {
         if (bitmap == nullptr) {
             return std::nullopt;
         }
-        return Target{dc, &bitmap->image, bitmap->monochrome, nullptr};
+        return Target{dc, &bitmap->image, bitmap->monochrome, nullptr, &bitmap->uniform};
     }
     WindowSurface* surface = findSurface(dc->window);
     if (surface == nullptr || surface->image.isNull()) {
@@ -91,7 +96,7 @@ std::optional<Target> targetOf(HDC hdc) {
     if (surface->image.format() != QImage::Format_RGB32) {
         surface->image.convertTo(QImage::Format_RGB32);
     }
-    return Target{dc, &surface->image, false, surface};
+    return Target{dc, &surface->image, false, surface, nullptr};
 }
 
 QRgb forTarget(QRgb color, const Target& target) {
@@ -134,7 +139,9 @@ bool isDrawingObject(ObjectId id) {
 // showing it, and a colour bitmap is left as the allocator (or the bitmap
 // whose spare pixels it takes) leaves it rather than filled for nothing. A
 // monochrome one starts black, so that it holds black and white pixels only.
-std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
+// Pixels offered for it (a window's second set) are taken when they have
+// its size.
+std::optional<Bitmap> newBitmap(int width, int height, bool monochrome, QImage offered = {}) {
     if (width < 0 || height < 0 || std::int64_t{width} * height * 4 > largestBitmapBytes) {
         return std::nullopt;
     }
@@ -142,7 +149,9 @@ std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
         width = height = 1; // as on Windows: one monochrome pixel
         monochrome = true;
     }
-    QImage image = sparePixels().take(QSize(width, height));
+    QImage image = !monochrome && offered.size() == QSize(width, height)
+                       ? std::move(offered)
+                       : sparePixels().take(QSize(width, height));
     if (image.isNull()) {
         image = QImage(width, height, QImage::Format_RGB32);
     }
@@ -152,7 +161,7 @@ std::optional<Bitmap> newBitmap(int width, int height, bool monochrome) {
     if (monochrome) {
         image.fill(Qt::black);
     }
-    return Bitmap{std::move(image), monochrome};
+    return Bitmap{std::move(image), monochrome, std::nullopt};
 }
 
 HGDIOBJ selectInto(DeviceContext& dc, ObjectId id) {
@@ -189,6 +198,10 @@ BOOL patternBlt(const Target& target, int x, int y, int width, int height, Raste
     }
     patternBlit(*target.image, area, pattern.value_or(0), op);
     target.changed();
+    if (const PixelFormula formula = op.formula(pattern.value_or(0));
+        target.uniform != nullptr && area == target.image->rect() && formula.isFill()) {
+        *target.uniform = formula(0, 0); // every pixel has that colour now
+    }
     return TRUE;
 }
 
@@ -202,7 +215,14 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
     if (box.isEmpty()) {
         return TRUE;
     }
-    const Paint paint = paintOf(*target);
+    Paint paint = paintOf(*target);
+    if (target->uniform != nullptr && paint.fill && *target->uniform &&
+        ((**target->uniform ^ *paint.fill) & RGB_MASK) == 0) {
+        // Filling with the colour every pixel already has changes none: only
+        // the outline is painted (the chart's white ellipse on its white
+        // background, most of a big window's pixels).
+        paint.fill.reset();
+    }
     if (box.isThin()) {
         target->paint([&](QPainter& painter) { paintThinFigure(painter, box, paint); });
     } else {
@@ -289,11 +309,17 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hDC, INT nWidth, INT nHeight) {
         // memory DC has the format of its selected bitmap, so a fresh one
         // (with its 1 x 1 monochrome bitmap) gives a monochrome bitmap.
         bool monochrome = false;
+        QImage offered;
         if (dc->isMemory()) {
             const Bitmap* selected = table().find<Bitmap>(dc->bitmap);
             monochrome = selected == nullptr || selected->monochrome;
+        } else if (pelmar::WindowSurface* surface = pelmar::findSurface(dc->window);
+                   surface != nullptr && surface->back.size() == QSize(nWidth, nHeight)) {
+            // A picture for the window, drawn in the window's second set of
+            // pixels: copied in whole, it is shown from them as they are.
+            offered = std::exchange(surface->back, QImage());
         }
-        std::optional<Bitmap> bitmap = newBitmap(nWidth, nHeight, monochrome);
+        std::optional<Bitmap> bitmap = newBitmap(nWidth, nHeight, monochrome, std::move(offered));
         if (!bitmap) {
             return nullptr;
         }
@@ -421,7 +447,8 @@ BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcD
             // are let go, and kept: a window lets go of the last chart here
             // at every sample, and the next chart is drawn on those pixels
             // (the bitmap deleted after the copy shares its pixels with the
-            // window, so it has none to give).
+            // window, so it has none to give). For a window with two sets
+            // of pixels, that is how they take turns.
             sparePixels().offer(std::exchange(to, from));
         } else {
             sourceBlit(to, *area, from, pattern.value_or(0), op, dest->monochrome);

@@ -32,6 +32,10 @@ struct Bitmap {
     // A monochrome bitmap holds only black and white pixels; colours are
     // mapped to one of them as they are drawn or copied in.
     bool monochrome = false;
+    // The one colour every pixel has, while a fill of the whole bitmap is
+    // the last thing that changed it: a figure filled with that colour then
+    // needs only its outline painted.
+    std::optional<QRgb> uniform;
 };
 
 struct DeviceContext {

@@ -12,9 +12,25 @@ std::map<HWND, WindowSurface>& surfaces() {
 
 } // namespace
 
+WindowSurface& surfaceRecord(HWND hWnd) {
+    return surfaces()[hWnd];
+}
+
 WindowSurface& createSurface(HWND hWnd, QSize size) {
     WindowSurface& surface = surfaces()[hWnd];
-    surface.image = QImage(size, QImage::Format_RGB32);
+    // The old pixels go first, so that a window that grows never holds
+    // both sizes at once.
+    surface.image = QImage();
+    surface.back = QImage();
+    if (surface.allocate) {
+        surface.image = surface.allocate(size);
+        surface.back = surface.image.isNull() ? QImage() : surface.allocate(size);
+    }
+    surface.twoSets = !surface.back.isNull();
+    if (!surface.twoSets) {
+        surface.back = QImage();
+        surface.image = QImage(size, QImage::Format_RGB32);
+    }
     surface.image.fill(Qt::white);
     return surface;
 }

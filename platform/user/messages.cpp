@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QRegion>
 #include <QTimer>
 #include <QWindow>
 
@@ -176,10 +177,19 @@ LRESULT eraseBackground(HWND hWnd) {
     if (hdc == nullptr) {
         return 0;
     }
-    RECT rc{};
-    GetClientRect(hWnd, &rc);
+    // Within a paint only its update region is erased, as the system erases
+    // only what needs painting: the rest keeps its pixels. Outside a paint,
+    // the whole client area.
+    QRegion erased = window->paintRegion;
+    if (ownDc) {
+        RECT rc{};
+        GetClientRect(hWnd, &rc);
+        erased = QRegion(0, 0, rc.right, rc.bottom);
+    }
     HGDIOBJ previous = SelectObject(hdc, window->windowClass->background);
-    PatBlt(hdc, 0, 0, rc.right, rc.bottom, PATCOPY);
+    for (const QRect& part : erased) {
+        PatBlt(hdc, part.x(), part.y(), part.width(), part.height(), PATCOPY);
+    }
     if (previous != nullptr) {
         SelectObject(hdc, previous);
     }

@@ -27,7 +27,9 @@ RECT toRect(const QRect& rect) {
                 static_cast<INT>(rect.right() + 1), static_cast<INT>(rect.bottom() + 1)};
 }
 
-void invalidate(Window& window, const RECT* rc, bool erase) {
+// The update region grows by part (client coordinates), or by the whole
+// client area when part is null.
+void invalidate(Window& window, const QRegion* part, bool erase) {
     if (window.ownWidget == nullptr) {
         if (QWidget* widget = window.widget()) {
             widget->update();
@@ -35,19 +37,23 @@ void invalidate(Window& window, const RECT* rc, bool erase) {
         return;
     }
     const QRect client = clientRectOf(window.handle);
-    const QRect part = rc != nullptr ? fromRect(*rc).intersected(client) : client;
-    if (part.isEmpty()) {
+    const QRegion added = part != nullptr ? part->intersected(client) : QRegion(client);
+    if (added.isEmpty()) {
         return;
     }
     window.invalid = true;
     window.eraseDue = window.eraseDue || erase;
-    window.invalidRect = window.invalidRect.united(part);
+    window.invalidRegion += added;
 }
 
 } // namespace
 
 void invalidateWindow(Window& window, bool erase) {
     invalidate(window, nullptr, erase);
+}
+
+void invalidateWindowPart(Window& window, const QRegion& part, bool erase) {
+    invalidate(window, &part, erase);
 }
 
 } // namespace pelmar
@@ -64,7 +70,12 @@ void WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
             return;
         }
         if (Window* window = findWindow(hWnd)) {
-            invalidate(*window, lpRect, bErase != FALSE);
+            if (lpRect == nullptr) {
+                invalidate(*window, nullptr, bErase != FALSE);
+            } else {
+                const QRegion part(fromRect(*lpRect));
+                invalidate(*window, &part, bErase != FALSE);
+            }
         }
     });
 }
@@ -90,11 +101,14 @@ HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint) {
         }
         const bool erase = window->eraseDue;
         lpPaint->hdc = hdc;
-        lpPaint->rcPaint = toRect(window->invalid ? window->invalidRect : QRect());
+        // The paint takes the update region over: rcPaint is its bounds, and
+        // the default erase erases the region itself, nothing else.
+        window->paintRegion = window->invalid ? window->invalidRegion : QRegion();
+        lpPaint->rcPaint = toRect(window->paintRegion.boundingRect());
         lpPaint->fErase = FALSE;
         window->invalid = false;
         window->eraseDue = false;
-        window->invalidRect = QRect();
+        window->invalidRegion = QRegion();
         window->paintDc = hdc;
         if (erase) {
             const LRESULT erased =
@@ -113,6 +127,7 @@ void WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
         if (Window* window = findWindow(hWnd);
             window != nullptr && window->paintDc == lpPaint->hdc) {
             window->paintDc = nullptr;
+            window->paintRegion = QRegion();
         }
         ReleaseDC(hWnd, lpPaint->hdc);
     });

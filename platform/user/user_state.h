@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -67,11 +68,12 @@ struct Window {
     bool standsInForIcon = false;
     // Created with CW_USEDEFAULT for its position: the window manager places it.
     bool defaultPosition = false;
-    // What is left to paint, in client coordinates.
+    // What is left to paint, in client coordinates: the update region.
     bool invalid = false;
     bool eraseDue = false;
-    QRect invalidRect;
+    QRegion invalidRegion;
     HDC paintDc = nullptr; // between BeginPaint and EndPaint
+    QRegion paintRegion;   // the update region that paint took over
     std::unique_ptr<SystemMenu> systemMenu;
     std::unique_ptr<IconPresenter> icon;
     QString toolTip; // what ShowToolTip shows over the window, empty for none

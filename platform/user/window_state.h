@@ -5,6 +5,7 @@
 #include "shell_host.h"
 #include "windows.h"
 
+#include <QRegion>
 #include <QSize>
 
 #include <cstdint>
@@ -14,7 +15,9 @@ namespace pelmar {
 void showWindowState(HWND hWnd, ShowState state); // from a system command
 void windowSystemChangedState(HWND hWnd, ShowState state);
 void windowSystemResized(HWND hWnd, QSize clientSize);
-void windowSystemExposed(HWND hWnd);
+// The window system shows part of the window again (client coordinates):
+// that part is left to paint, its background erased first.
+void windowSystemExposed(HWND hWnd, const QRegion& part);
 // The window system shows the native window nativeId on the screen: a window
 // of ours believed minimized is not, whatever was asked (no window manager
 // took it in), and is restored.

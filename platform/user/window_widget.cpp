@@ -9,6 +9,7 @@
 #include "x11_placement.h"
 
 #include <QCloseEvent>
+#include <QExposeEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,6 +31,29 @@ ShowState showStateOf(Qt::WindowStates states) {
 
 LPARAM pointParameter(QPoint p) {
     return MAKELONG(p.x(), p.y());
+}
+
+// What the window system shows again, in device pixels, grown to whole
+// pixels. Qt 6 marks the expose event's region as deprecated, since its
+// widgets repaint from their backing store whatever it says; it is still
+// what the X server reported (the uncovered rectangles), and only the
+// window's own pixels there are to be erased. An empty region stands for
+// the whole window.
+QRegion exposedPart(const QWidget& widget, const QExposeEvent& event) {
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QRegion logical = event.region();
+    QT_WARNING_POP
+    if (logical.isEmpty()) {
+        return QRegion(QRect(QPoint(0, 0), toDevice(widget, widget.size())));
+    }
+    const qreal ratio = pixelRatio(widget);
+    QRegion device;
+    for (const QRect& rect : logical) {
+        device +=
+            QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect();
+    }
+    return device;
 }
 
 } // namespace
@@ -72,7 +96,7 @@ void WindowWidget::watchExposures() {
 bool WindowWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
-        windowSystemExposed(handle_);
+        windowSystemExposed(handle_, exposedPart(*this, *static_cast<QExposeEvent*>(event)));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "icon_presenter.h"
 #include "messages.h"
 #include "paint.h"
+#include "shared_pixels.h"
 #include "surface.h"
 #include "system_menu.h"
 #include "user_module.h"
@@ -83,6 +84,16 @@ bool fitSurface(Window& window) {
     return true;
 }
 
+// Hands the surface to the display in place, where its pixels are shared
+// with it; false where the widget has to show them (Qt copies them into its
+// backing store and on to the display).
+bool putShared(const QWidget& widget, const WindowSurface& surface) {
+    SharedPixels* shared = sharedPixels();
+    const WId native = widget.internalWinId();
+    return shared != nullptr && surface.twoSets && native != 0 && widget.isVisible() &&
+           shared->put(static_cast<std::uint32_t>(native), surface.image);
+}
+
 void surfaceChanged(HWND hWnd) {
     Window* window = findWindow(hWnd);
     const WindowSurface* surface = findSurface(hWnd);
@@ -93,7 +104,9 @@ void surfaceChanged(HWND hWnd) {
         window->icon->present(surface->image);
     } else if (window->ownWidget != nullptr) {
         window->icon->tick();
-        window->ownWidget->update();
+        if (!putShared(*window->ownWidget, *surface)) {
+            window->ownWidget->update();
+        }
     }
 }
 
@@ -369,10 +382,10 @@ void windowSystemResized(HWND hWnd, QSize /*clientSize*/) {
     }
 }
 
-void windowSystemExposed(HWND hWnd) {
+void windowSystemExposed(HWND hWnd, const QRegion& part) {
     Window* window = findWindow(hWnd);
     if (window != nullptr && window->visible && window->state != ShowState::minimized) {
-        invalidateWindow(*window, true);
+        invalidateWindowPart(*window, part, true);
     }
 }
 
@@ -535,7 +548,12 @@ HWND WINAPI CreateWindow(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
         created->defaultPosition = x == CW_USEDEFAULT;
         Window& window = *created;
         state.windows.emplace(hWnd, std::move(created));
-        createSurface(hWnd, clientSizeFor(window)).changed = [hWnd] { surfaceChanged(hWnd); };
+        WindowSurface& surface = surfaceRecord(hWnd);
+        surface.changed = [hWnd] { surfaceChanged(hWnd); };
+        if (SharedPixels* shared = sharedPixels()) {
+            surface.allocate = [shared](QSize size) { return shared->allocate(size); };
+        }
+        createSurface(hWnd, clientSizeFor(window));
         invalidateWindow(window, true);
 
         if (sendToWindow(hWnd, WM_CREATE, 0, 0) == -1) {

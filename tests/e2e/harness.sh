@@ -109,11 +109,13 @@ e2e_make_folders() {
 }
 
 # Starts Xvfb on a display number it picks itself (-displayfd) and waits for
-# it to say which. E2E_SCREEN (default 1024x768x24) is its screen.
+# it to say which. E2E_SCREEN (default 1024x768x24) is its screen;
+# E2E_XVFB_OPTIONS (words) are further options of its own.
 e2e_start_xvfb() {
-    local fifo="$e2e_dir/displayfd" display=""
+    local fifo="$e2e_dir/displayfd" display="" options=()
+    read -r -a options <<<"${E2E_XVFB_OPTIONS:-}"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${E2E_SCREEN:-1024x768x24}" \
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${E2E_SCREEN:-1024x768x24}" "${options[@]}" \
         3>"$fifo" >"$e2e_dir/logs/xvfb" 2>&1 &
     e2e_xvfb_pid=$!
     read -r -t 20 display <"$fifo" || true

@@ -20,6 +20,7 @@ source "$here/waiting_cases.sh"
 source "$here/dialog_cases.sh"
 source "$here/drive_axes_cases.sh"
 source "$here/alert_cases.sh"
+source "$here/uncover_cases.sh"
 # Further case files, colon-separated (the fault scripts add theirs).
 IFS=: read -r -a more_case_files <<<"${E2E_MORE_CASES:-}"
 for case_file in "${more_case_files[@]}"; do

@@ -2,10 +2,19 @@
 // EndPaint, UpdateWindow, and the minimized window's icon.
 #include "user_fixture.h"
 
+#include "test_rows.h"
 #include "user_testing.h"
+#include "user_windows.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QExposeEvent>
 #include <QImage>
+#include <QRegion>
+#include <QWidget>
+#include <QWindow>
+
+#include <vector>
 
 namespace {
 
@@ -143,6 +152,109 @@ TEST_F(PaintTest, RestoredWindowsDrawingLeavesTheIconAlone) {
     EXPECT_EQ(pelmar::testing::iconUpdates(hWnd), sent);
     EXPECT_EQ(pelmar::testing::shownIcon(hWnd).pixelColor(0, 0), QColor(0, 255, 0));
     EXPECT_EQ(pixel(hWnd, 200, 150), RGB(255, 0, 0)) << "the client area has the new pixels";
+}
+
+// Partial erases: what becomes the update region is erased, and every pixel
+// outside it keeps what was drawn. Each row makes the region its own way.
+struct PartialErase {
+    const char* name;
+    std::vector<RECT> invalidated; // by InvalidateRect, erase TRUE
+    bool exposed;                  // by an exposure from the window system instead
+};
+
+using pelmar::testing::PrintTo;
+using pelmar::testing::RowName;
+
+class PartialEraseTest : public UserTest, public ::testing::WithParamInterface<PartialErase> {};
+
+// Pretends that the window system shows the given rectangles of the window
+// again, as Qt reports an uncovered part.
+void expose(HWND hWnd, const std::vector<RECT>& parts) {
+    QRegion region;
+    for (const RECT& rc : parts) {
+        region += QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    }
+    QWindow* window = pelmar::widgetOfWindow(hWnd)->windowHandle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isExposed());
+    QExposeEvent event(region);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+bool insideAny(const std::vector<RECT>& parts, INT x, INT y) {
+    for (const RECT& rc : parts) {
+        if (x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_P(PartialEraseTest, OnlyTheUpdateRegionIsErased) {
+    const PartialErase& row = GetParam();
+    HWND hWnd = makeWindow();
+    fill(hWnd, RGB(0, 0, 255));
+    if (row.exposed) {
+        expose(hWnd, row.invalidated);
+    } else {
+        for (const RECT& rc : row.invalidated) {
+            InvalidateRect(hWnd, &rc, TRUE);
+        }
+    }
+    dispatchUntilPaint();
+
+    RECT client{};
+    GetClientRect(hWnd, &client);
+    int wrong = 0;
+    for (INT y = 0; y < client.bottom; y += 5) {
+        for (INT x = 0; x < client.right; x += 5) {
+            const COLORREF expected =
+                insideAny(row.invalidated, x, y) ? RGB(255, 255, 255) : RGB(0, 0, 255);
+            if (pixel(hWnd, x, y) != expected && wrong++ < 3) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, PartialEraseTest,
+    ::testing::Values(
+        PartialErase{"OneRectangle", {RECT{50, 40, 150, 120}}, false},
+        // Two apart: the bounds between them are no part of the region.
+        PartialErase{"TwoApart", {RECT{0, 0, 60, 50}, RECT{300, 200, 400, 300}}, false},
+        PartialErase{"ReachingPastTheClientArea", {RECT{350, 250, 900, 900}}, false},
+        PartialErase{"ExposedRectangle", {RECT{100, 50, 260, 200}}, true},
+        // An uncovered L: what a window taken from a corner leaves.
+        PartialErase{"ExposedL", {RECT{200, 0, 400, 100}, RECT{300, 100, 400, 200}}, true}),
+    RowName());
+
+TEST_F(PaintTest, RegionAddedBeforeThePaintIsErasedWithIt) {
+    // rcPaint is the region's bounds, but only the region is erased.
+    HWND hWnd = makeWindow();
+    fill(hWnd, RGB(255, 0, 0));
+    const RECT first{10, 10, 20, 20};
+    const RECT second{100, 100, 110, 110};
+    InvalidateRect(hWnd, &first, TRUE);
+    InvalidateRect(hWnd, &second, FALSE);
+
+    PAINTSTRUCT ps{};
+    BeginPaint(hWnd, &ps);
+    EXPECT_EQ(ps.rcPaint.left, 10);
+    EXPECT_EQ(ps.rcPaint.bottom, 110);
+    EndPaint(hWnd, &ps);
+    EXPECT_EQ(pixel(hWnd, 15, 15), RGB(255, 255, 255));
+    EXPECT_EQ(pixel(hWnd, 105, 105), RGB(255, 255, 255));
+    EXPECT_EQ(pixel(hWnd, 50, 50), RGB(255, 0, 0)) << "inside the bounds, outside the region";
+}
+
+TEST_F(PaintTest, EraseSentOutsideAPaintErasesTheWholeClientArea) {
+    HWND hWnd = makeWindow();
+    fill(hWnd, RGB(0, 0, 0));
+    EXPECT_EQ(DefWindowProc(hWnd, WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_EQ(pixel(hWnd, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(pixel(hWnd, 399, 299), RGB(255, 255, 255));
 }
 
 } // namespace
