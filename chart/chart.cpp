@@ -86,5 +86,6 @@ void DrawChart(HWND hWnd) {
 
     // The chart in words, from the values just drawn.
     ChartReadout(pValues, nAxes, szReadout, sizeof(szReadout));
+    DescribeChart(hWnd, pValues, nAxes, rcClient.right, rcClient.bottom);
     delete[] pValues;
 }

@@ -10,6 +10,11 @@
 
 void DrawChart(HWND hWnd);
 
+// Tells the layer what the chart of nAxes values just drawn on a client
+// area of W x H shows, for screen readers and the tray, and announces each
+// axis whose band changed since the last chart of the window.
+void DescribeChart(HWND hWnd, const AxisValue* pValues, WORD nAxes, INT W, INT H);
+
 // The status brush for a value: green above GREEN_ABOVE, yellow above
 // YELLOW_ABOVE, red otherwise (a value that is not a number too).
 HBRUSH WedgeBrush(AxisValue v);

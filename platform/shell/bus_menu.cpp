@@ -270,9 +270,26 @@ void BusMenu::event(const QDBusMessage& call) {
         return;
     }
     object_->answer(call);
+    opened(id, arguments[1].toString());
     if (arguments[1].toString() == QLatin1String("clicked")) {
         choose(id);
     }
+}
+
+void BusMenu::opened(int id, const QString& eventId) {
+    if (id != 0) {
+        return;
+    }
+    if (eventId == QLatin1String("opened")) {
+        openedAt_ = std::chrono::steady_clock::now();
+    } else if (eventId == QLatin1String("closed")) {
+        openedAt_.reset();
+    }
+}
+
+bool BusMenu::open() const {
+    constexpr std::chrono::minutes longestOpen{1};
+    return openedAt_ && std::chrono::steady_clock::now() - *openedAt_ < longestOpen;
 }
 
 // The events of a group in their order, each item's click counted once; the
@@ -298,6 +315,7 @@ void BusMenu::eventGroup(const QDBusMessage& call) {
             continue;
         }
         anyKnown = true;
+        opened(id, eventId);
         if (eventId == QLatin1String("clicked") &&
             std::find(clicked.begin(), clicked.end(), id) == clicked.end()) {
             clicked.push_back(id);

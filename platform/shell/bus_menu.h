@@ -10,9 +10,11 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QDBusConnection;
@@ -39,6 +41,10 @@ public:
     // sent, when it changed.
     bool refresh();
     std::uint64_t calls() const;
+    // Whether the tray says it shows the menu: its "opened" event on the menu
+    // came, and no "closed" since. A tray that never says it closed the menu
+    // is taken to have closed it a minute later.
+    bool open() const;
 
 private:
     struct Layout;
@@ -52,11 +58,13 @@ private:
     void aboutToShowGroup(const QDBusMessage& call);
     bool knownId(int id) const;
     void choose(int id);
+    void opened(int id, const QString& eventId);
 
     Hooks hooks_;
     std::unique_ptr<BusObject> object_;
     std::unique_ptr<Layout> layout_;
     uint revision_ = 1;
+    std::optional<std::chrono::steady_clock::time_point> openedAt_;
 };
 
 // The dbusmenu label of a menu text: '&' marks the mnemonic as '_' does there.

@@ -83,6 +83,7 @@ void IconPresenter::present(const QImage& image) {
 
 void IconPresenter::tick() {
     notifier_->tick();
+    sendWaitingTexts();
 }
 
 void IconPresenter::setTrayVisible(bool visible) {
@@ -102,12 +103,40 @@ MinimizedPlace IconPresenter::minimizedPlace() const {
 void IconPresenter::setTip(const QString& text) {
     tipText_ = text;
     ++tipCount_;
+    sendWaitingTexts();
+}
+
+void IconPresenter::setSummary(const QString& text) {
+    summary_ = text;
+}
+
+void IconPresenter::sendTipsAtOnce() {
+    urgent_ = true;
+}
+
+// What waits goes out when the pacer lets it; a menu of the window's, the
+// tray's or the system menu, holds it.
+void IconPresenter::sendWaitingTexts() {
+    if (tipText_ == sentTip_ && summary_ == sentSummary_) {
+        return;
+    }
+    const auto now = TipPacer::Clock::now();
+    const bool menuOpen =
+        host_->systemMenuOpen() || (notifier_ != nullptr && notifier_->menuOpen());
+    if (!pacer_.mayGo(now, urgent_, menuOpen)) {
+        return;
+    }
+    pacer_.went(now);
+    urgent_ = false;
+    sentTip_ = tipText_;
+    sentSummary_ = summary_;
     sendTrayTip();
 }
 
 void IconPresenter::sendTrayTip() {
-    const QString text = tipText_.isEmpty() ? widget_.windowTitle() : tipText_;
+    const QString text = sentTip_.isEmpty() ? widget_.windowTitle() : sentTip_;
     if (notifier_ != nullptr) {
+        notifier_->setAccessibleDesc(sentSummary_);
         notifier_->setToolTip(text);
     }
     if (xembed_ != nullptr) {

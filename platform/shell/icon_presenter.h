@@ -7,6 +7,7 @@
 #pragma once
 
 #include "shell_host.h"
+#include "tip_pacer.h"
 #include "tray_clicks.h"
 
 #include <QImage>
@@ -48,8 +49,14 @@ public:
     void setTrayVisible(bool visible);
     MinimizedPlace minimizedPlace() const;
     // The tray icon's tooltip; empty for the window's title. Kept, so that
-    // every tray the icon comes into later says the same.
+    // every tray the icon comes into later says the same. It goes out as the
+    // pacer lets it (tip_pacer.h), with the summary given last.
     void setTip(const QString& text);
+    // What the icon says to screen readers in one sentence; it goes out with
+    // the next tip.
+    void setSummary(const QString& text);
+    // A reading's band changed: the next tip goes out at once.
+    void sendTipsAtOnce();
 
     const QString& tip() const { return tipText_; }
     int tipUpdates() const { return tipCount_; }
@@ -72,6 +79,7 @@ private:
     bool sendX11Icon();
     void sendTrayIcon();
     void sendTrayTip();
+    void sendWaitingTexts();
     void showTrays();
     void openMenu();
     void restoreOrRaise();
@@ -83,6 +91,11 @@ private:
     bool trayWanted_ = false;
     QString tipText_;
     int tipCount_ = 0;
+    QString summary_;
+    QString sentTip_;
+    QString sentSummary_;
+    bool urgent_ = false;
+    TipPacer pacer_;
     MinimizedPlace lastPlace_ = MinimizedPlace::windowIcon;
     std::vector<std::uint32_t> iconProperty_; // reused: width, height, pixels
     TrayClicks trayClicks_;

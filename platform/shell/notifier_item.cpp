@@ -136,6 +136,16 @@ public:
         item_.emitSignal(QStringLiteral("NewToolTip"));
     }
 
+    void setAccessibleDesc(const QString& text) {
+        if (text == accessibleDesc_) {
+            return;
+        }
+        accessibleDesc_ = text;
+        updateProperties();
+    }
+
+    bool menuOpen() const { return menu_.open(); }
+
     void setActive(bool on) {
         if (on == active_) {
             return;
@@ -184,11 +194,14 @@ private:
     // The properties are made again only when one of them changed; a call
     // reads them as they are.
     void updateProperties() {
-        const BusToolTip tip{QString(), {}, toolTip_, QString()};
+        const QString tipTitle = toolTip_.section(QLatin1Char('\n'), 0, 0);
+        const BusToolTip tip{QString(), {}, tipTitle, toolTip_.section(QLatin1Char('\n'), 1)};
         item_.setProperties({
             {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
             {QStringLiteral("Id"), QStringLiteral("pelmar")},
             {QStringLiteral("Title"), title_},
+            {QStringLiteral("IconAccessibleDesc"),
+             accessibleDesc_.isEmpty() ? title_ : accessibleDesc_},
             {QStringLiteral("Status"), status()},
             {QStringLiteral("WindowId"), 0},
             {QStringLiteral("IconName"), QString()},
@@ -347,6 +360,7 @@ private:
     bool active_ = false;
     QList<BusImage> images_;
     QString toolTip_;
+    QString accessibleDesc_;
     std::uint64_t callsAtTick_ = 0;
     std::uint64_t callsAtRelease_ = 0;
     std::uint64_t callsAsked_ = 0;
@@ -373,6 +387,14 @@ void NotifierItem::setImage(const QImage& image) {
 
 void NotifierItem::setToolTip(const QString& text) {
     bus_->setToolTip(text);
+}
+
+void NotifierItem::setAccessibleDesc(const QString& text) {
+    bus_->setAccessibleDesc(text);
+}
+
+bool NotifierItem::menuOpen() const {
+    return bus_->menuOpen();
 }
 
 void NotifierItem::setActive(bool active) {

@@ -3,6 +3,7 @@
 #include "x11_display.h"
 #include "xcb_reply.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +22,19 @@ public:
         setAttribute(Qt::WA_QuitOnClose, false);
         setAttribute(Qt::WA_AlwaysShowToolTips, true);
         resize(22, 22);
+        static const bool accessible = [] {
+            QAccessible::installFactory(accessibleOf);
+            return true;
+        }();
+        (void)accessible;
+    }
+
+    // The tip's first line names the icon for screen readers, the rest
+    // describes it.
+    void setTexts(const QString& text) {
+        setToolTip(text);
+        setAccessibleName(text.section(QLatin1Char('\n'), 0, 0));
+        setAccessibleDescription(text.section(QLatin1Char('\n'), 1));
     }
 
 protected:
@@ -54,6 +68,38 @@ protected:
     }
 
 private:
+    // A button to screen readers, where the tray shows it: Qt knows the
+    // window only at the origin of the tray's window it was embedded in.
+    class Accessible final : public QAccessibleWidget {
+    public:
+        explicit Accessible(IconWidget* icon) : QAccessibleWidget(icon, QAccessible::Button) {}
+
+        QRect rect() const override {
+            const std::optional<X11Display> display = x11Display();
+            if (!display) {
+                return QAccessibleWidget::rect();
+            }
+            xcb_generic_error_t* error = nullptr;
+            const XcbReply<xcb_translate_coordinates_reply_t> where(xcb_translate_coordinates_reply(
+                display->connection,
+                xcb_translate_coordinates(display->connection,
+                                          static_cast<xcb_window_t>(widget()->internalWinId()),
+                                          display->root, 0, 0),
+                &error));
+            const XcbReply<xcb_generic_error_t> gone(error);
+            if (where == nullptr) {
+                return QAccessibleWidget::rect();
+            }
+            const qreal ratio = widget()->devicePixelRatioF();
+            return {(QPointF(where->dst_x, where->dst_y) / ratio).toPoint(), widget()->size()};
+        }
+    };
+
+    static QAccessibleInterface* accessibleOf(const QString& /*className*/, QObject* object) {
+        auto* icon = dynamic_cast<IconWidget*>(object);
+        return icon != nullptr ? new Accessible(icon) : nullptr;
+    }
+
     const XEmbedTray& tray_;
 };
 
@@ -171,7 +217,7 @@ void XEmbedTray::dock() {
         return;
     }
     icon_ = std::make_unique<IconWidget>(*this);
-    icon_->setToolTip(toolTip_);
+    icon_->setTexts(toolTip_);
     const auto window = static_cast<xcb_window_t>(icon_->winId());
     // XEmbed protocol version 0; the embedder maps the window.
     const std::uint32_t info[2] = {0, 1};
@@ -217,7 +263,7 @@ void XEmbedTray::setImage(const QImage& shown) {
 void XEmbedTray::setToolTip(const QString& text) {
     toolTip_ = text;
     if (icon_ != nullptr) {
-        icon_->setToolTip(text);
+        icon_->setTexts(text);
     }
 }
 
