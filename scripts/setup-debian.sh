@@ -32,6 +32,7 @@ test_packages=(
   tint2 twm xfce4-panel dbus-bin
   desktop-file-utils appstream man-db librsvg2-bin
   fuse3 libfuse3-dev inotify-tools
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 usage() {

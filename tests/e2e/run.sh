@@ -17,6 +17,7 @@ source "$here/wayland.sh"
 source "$here/ending_cases.sh"
 source "$here/desktops.sh"
 source "$here/waiting_cases.sh"
+source "$here/a11y_cases.sh"
 # Further case files, colon-separated (the fault scripts add theirs).
 IFS=: read -r -a more_case_files <<<"${E2E_MORE_CASES:-}"
 for case_file in "${more_case_files[@]}"; do
