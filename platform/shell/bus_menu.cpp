@@ -277,19 +277,22 @@ void BusMenu::event(const QDBusMessage& call) {
 }
 
 void BusMenu::opened(int id, const QString& eventId) {
-    if (id != 0) {
-        return;
-    }
-    if (eventId == QLatin1String("opened")) {
+    if (eventId == QLatin1String("clicked")) {
+        openedAt_.reset(); // the menu closes with the click
+    } else if (id == 0 && eventId == QLatin1String("opened")) {
         openedAt_ = std::chrono::steady_clock::now();
-    } else if (eventId == QLatin1String("closed")) {
+    } else if (id == 0 && eventId == QLatin1String("closed")) {
         openedAt_.reset();
     }
 }
 
-bool BusMenu::open() const {
+std::optional<std::chrono::steady_clock::duration> BusMenu::openFor() const {
     constexpr std::chrono::minutes longestOpen{1};
-    return openedAt_ && std::chrono::steady_clock::now() - *openedAt_ < longestOpen;
+    if (!openedAt_) {
+        return std::nullopt;
+    }
+    const auto open = std::chrono::steady_clock::now() - *openedAt_;
+    return open < longestOpen ? std::optional(open) : std::nullopt;
 }
 
 // The events of a group in their order, each item's click counted once; the
@@ -335,6 +338,7 @@ void BusMenu::eventGroup(const QDBusMessage& call) {
 void BusMenu::aboutToShow(const QDBusMessage& call) {
     const int id = call.arguments()[0].toInt();
     const bool changed = refresh();
+    opened(id, QStringLiteral("opened"));
     if (!knownId(id)) {
         object_->refuse(call, QDBusError::InvalidArgs, noItem(id));
         return;
@@ -347,6 +351,9 @@ void BusMenu::aboutToShowGroup(const QDBusMessage& call) {
     const bool changed = refresh();
     QList<int> updates;
     QList<int> unknown;
+    if (ids.contains(0)) {
+        opened(0, QStringLiteral("opened"));
+    }
     for (const int id : ids) {
         if (!knownId(id)) {
             unknown.push_back(id);

@@ -41,10 +41,12 @@ public:
     // sent, when it changed.
     bool refresh();
     std::uint64_t calls() const;
-    // Whether the tray says it shows the menu: its "opened" event on the menu
-    // came, and no "closed" since. A tray that never says it closed the menu
-    // is taken to have closed it a minute later.
-    bool open() const;
+    // How long the tray may have shown the menu: since it said it opened it
+    // (its "opened" event) or, as some trays only do, asked to show it
+    // (AboutToShow), and has not said it closed it or clicked an item since.
+    // None when it has not; a tray that never says it closed the menu is
+    // taken to have closed it a minute later.
+    std::optional<std::chrono::steady_clock::duration> openFor() const;
 
 private:
     struct Layout;

@@ -2,6 +2,7 @@
 
 #include "bus_object.h"
 #include "bus_types.h"
+#include "x11_display.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -144,7 +145,17 @@ public:
         updateProperties();
     }
 
-    bool menuOpen() const { return menu_.open(); }
+    // A tray that only asks before it shows the menu does not say when it
+    // closed it: on X, where menus are windows of their own, the menu is
+    // open while one is on the screen, once it has had a moment to appear.
+    bool menuOpen() const {
+        constexpr std::chrono::milliseconds timeToAppear{1000};
+        const auto open = menu_.openFor();
+        if (!open) {
+            return false;
+        }
+        return *open < timeToAppear || !x11Display() || x11MenuShown();
+    }
 
     void setActive(bool on) {
         if (on == active_) {

@@ -38,6 +38,11 @@ std::optional<X11Display> x11Display();
 // The atom of a name, asked of the server once and remembered; 0 on failure.
 std::uint32_t x11Atom(const char* name);
 
+// Whether a menu (a window of type _NET_WM_WINDOW_TYPE_POPUP_MENU or
+// _DROPDOWN_MENU) of any client is mapped on the screen now, as a tray's
+// menu is while it is open; false without an X server.
+bool x11MenuShown();
+
 // Hands every X event (an xcb_generic_event_t) to a function for as long as
 // it exists; the function returns true for an event it has dealt with
 // completely.

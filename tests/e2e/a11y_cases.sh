@@ -271,7 +271,7 @@ EOF
     start_tray_bus
     start_program
     e2e_wait_until "$e2e_step_wait" item_registered || e2e_fail "no tray item registered"
-    e2e_wait_until "$e2e_step_wait" tip_has_readings || e2e_fail "the ToolTip has no readings"
+    e2e_wait_until "$e2e_step_wait" tray_tip_says 'Free memory: ' || e2e_fail "the ToolTip has no readings"
     start_task_churn
     start_counting_tips
     sleep 10
@@ -299,7 +299,7 @@ case_no_tray_tip_while_a_menu_is_open() {
     start_tray_bus
     start_program
     e2e_wait_until "$e2e_step_wait" item_registered || e2e_fail "no tray item registered"
-    e2e_wait_until "$e2e_step_wait" tip_has_readings || e2e_fail "the ToolTip has no readings"
+    e2e_wait_until "$e2e_step_wait" tray_tip_says 'Free memory: ' || e2e_fail "the ToolTip has no readings"
     start_task_churn
     start_counting_tips
     local service count
@@ -321,5 +321,48 @@ case_no_tray_tip_while_a_menu_is_open() {
     e2e_keys Escape
     wait_no_popup_menu
     e2e_wait_until 5 tips_since "$count" || e2e_fail "no NewToolTip after the system menu closed"
+    process_running "$pid"
+}
+
+# ---------------------------------------------------------------------------
+# xfce4-panel's menu of the item, with the tip shown before it opened
+
+# Mapped windows of the X server whose _NET_WM_WINDOW_TYPE is $1 (ids).
+mapped_windows_of_type() {
+    local w
+    for w in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q -E "$1" || continue
+        echo "$w"
+    done
+}
+panel_menu_shown() { [ -n "$(mapped_windows_of_type '_NET_WM_WINDOW_TYPE_(POPUP|DROPDOWN)_MENU')" ]; }
+panel_tip_shown() { [ -n "$(mapped_windows_of_type _NET_WM_WINDOW_TYPE_TOOLTIP)" ]; }
+
+case_xfce_menu_not_covered_by_the_tip() {
+    seed_fast_profile
+    start_xfce4_panel
+    start_task_churn
+    start_program
+    e2e_wait_until "$e2e_step_wait" watcher_has_item || e2e_fail "no item registered with the watcher"
+    local at
+    e2e_wait_until "$e2e_step_wait" item_on_panel >/dev/null || e2e_fail "the panel does not show the chart"
+    at=$(item_on_panel)
+    # The pointer rests on the item until the panel shows its tip, then the
+    # menu is opened there; the tip is not shown again over the menu.
+    xdotool mousemove $((${at% *} + 1)) ${at#* }
+    sleep 0.2
+    xdotool mousemove ${at% *} ${at#* }
+    e2e_wait_until "$e2e_step_wait" panel_tip_shown || e2e_fail "the panel shows no tip for the item"
+    xdotool click 3
+    e2e_wait_until "$e2e_step_wait" panel_menu_shown || e2e_fail "the panel shows no menu for the item"
+    local i
+    for ((i = 0; i < 10; i++)); do
+        sleep 0.4
+        panel_tip_shown && import -window root "$e2e_dir/shots/xfce-menu-tip.png" 2>/dev/null || true
+        ! panel_tip_shown || e2e_fail "the panel's tip is over its menu, $((i * 4 + 4))00 ms after it opened"
+    done
+    import -window root "$e2e_dir/shots/xfce-menu.png" 2>/dev/null || true
+    e2e_keys Escape
     process_running "$pid"
 }
