@@ -278,26 +278,39 @@ void BusMenu::event(const QDBusMessage& call) {
 
 void BusMenu::opened(int id, const QString& eventId) {
     if (eventId == QLatin1String("clicked")) {
-        openedAt_.reset(); // the menu closes with the click
+        saidOpenAt_.reset(); // the menu closes with the click
+        askedAt_.reset();
     } else if (id == 0 && eventId == QLatin1String("opened")) {
-        openedAt_ = std::chrono::steady_clock::now();
+        saidOpenAt_ = std::chrono::steady_clock::now();
     } else if (id == 0 && eventId == QLatin1String("closed")) {
-        openedAt_.reset();
+        saidOpenAt_.reset();
+        askedAt_.reset();
     }
 }
 
-std::optional<std::chrono::steady_clock::duration> BusMenu::openFor() const {
-    constexpr std::chrono::minutes longestOpen{1};
-    if (!openedAt_) {
+namespace {
+
+constexpr std::chrono::minutes longestOpen{1};
+
+std::optional<std::chrono::steady_clock::duration>
+since(const std::optional<std::chrono::steady_clock::time_point>& moment) {
+    if (!moment) {
         return std::nullopt;
     }
-    const auto open = std::chrono::steady_clock::now() - *openedAt_;
-    return open < longestOpen ? std::optional(open) : std::nullopt;
+    const auto passed = std::chrono::steady_clock::now() - *moment;
+    return passed < longestOpen ? std::optional(passed) : std::nullopt;
 }
 
-// The events of a group in their order, each item's click counted once; the
-// ids the menu does not have come back as errors, and a group of nothing but
-// such ids is refused.
+} // namespace
+
+bool BusMenu::saidOpen() const {
+    return since(saidOpenAt_).has_value();
+}
+
+std::optional<std::chrono::steady_clock::duration> BusMenu::askedToShowFor() const {
+    return since(askedAt_);
+}
+
 void BusMenu::eventGroup(const QDBusMessage& call) {
     const QDBusArgument events = call.arguments()[0].value<QDBusArgument>();
     refresh();
@@ -338,7 +351,9 @@ void BusMenu::eventGroup(const QDBusMessage& call) {
 void BusMenu::aboutToShow(const QDBusMessage& call) {
     const int id = call.arguments()[0].toInt();
     const bool changed = refresh();
-    opened(id, QStringLiteral("opened"));
+    if (id == 0) {
+        askedAt_ = std::chrono::steady_clock::now();
+    }
     if (!knownId(id)) {
         object_->refuse(call, QDBusError::InvalidArgs, noItem(id));
         return;
@@ -352,7 +367,7 @@ void BusMenu::aboutToShowGroup(const QDBusMessage& call) {
     QList<int> updates;
     QList<int> unknown;
     if (ids.contains(0)) {
-        opened(0, QStringLiteral("opened"));
+        askedAt_ = std::chrono::steady_clock::now();
     }
     for (const int id : ids) {
         if (!knownId(id)) {

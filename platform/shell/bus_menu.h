@@ -41,12 +41,14 @@ public:
     // sent, when it changed.
     bool refresh();
     std::uint64_t calls() const;
-    // How long the tray may have shown the menu: since it said it opened it
-    // (its "opened" event) or, as some trays only do, asked to show it
-    // (AboutToShow), and has not said it closed it or clicked an item since.
-    // None when it has not; a tray that never says it closed the menu is
-    // taken to have closed it a minute later.
-    std::optional<std::chrono::steady_clock::duration> openFor() const;
+    // Whether the tray said it shows the menu (its "opened" event on the
+    // menu) and has not said it closed it or clicked an item since.
+    bool saidOpen() const;
+    // How long since the tray asked to show the menu (AboutToShow), as some
+    // trays do instead of saying it opened, if it has not said it closed it
+    // or clicked an item since. Either is forgotten after a minute, for a
+    // tray that never says it closed the menu.
+    std::optional<std::chrono::steady_clock::duration> askedToShowFor() const;
 
 private:
     struct Layout;
@@ -66,7 +68,8 @@ private:
     std::unique_ptr<BusObject> object_;
     std::unique_ptr<Layout> layout_;
     uint revision_ = 1;
-    std::optional<std::chrono::steady_clock::time_point> openedAt_;
+    std::optional<std::chrono::steady_clock::time_point> saidOpenAt_;
+    std::optional<std::chrono::steady_clock::time_point> askedAt_;
 };
 
 // The dbusmenu label of a menu text: '&' marks the mnemonic as '_' does there.

@@ -150,11 +150,11 @@ public:
     // open while one is on the screen, once it has had a moment to appear.
     bool menuOpen() const {
         constexpr std::chrono::milliseconds timeToAppear{1000};
-        const auto open = menu_.openFor();
-        if (!open) {
-            return false;
+        if (menu_.saidOpen()) {
+            return true;
         }
-        return *open < timeToAppear || !x11Display() || x11MenuShown();
+        const auto asked = menu_.askedToShowFor();
+        return asked && (*asked < timeToAppear || !x11Display() || x11MenuShown());
     }
 
     void setActive(bool on) {
