@@ -366,3 +366,52 @@ case_xfce_menu_not_covered_by_the_tip() {
     e2e_keys Escape
     process_running "$pid"
 }
+
+# ---------------------------------------------------------------------------
+# The keyboard alone, under openbox's own key bindings: every step the README
+# names for it, from the minimized start to Close.
+
+case_window_manager[keyboard_alone]=openbox-default
+
+case_keyboard_alone() {
+    seed_fast_profile
+    start_program
+    e2e_wait_until "$e2e_step_wait" e2e_is_iconic "$win" || e2e_fail "the window did not start minimized"
+    pointer_away
+    # The window manager's Alt+Tab reaches the minimized window and restores it.
+    xdotool keydown alt key --delay 100 Tab sleep 0.3 keyup alt
+    e2e_wait_until "$e2e_step_wait" e2e_is_normal "$win" || e2e_fail "Alt+Tab did not restore the window"
+    e2e_wait_until "$e2e_step_wait" has_focus "$win" || e2e_fail "the restored window has no focus"
+    # The Menu key opens the system menu; a mnemonic chooses in it.
+    e2e_keys Menu
+    wait_popup_menu
+    e2e_keys x
+    e2e_wait_until "$e2e_step_wait" e2e_is_maximized "$win" || e2e_fail "Ma&ximize by its mnemonic did nothing"
+    # Setup: the last item; Alt and a label's letter reach its field, Enter is OK.
+    e2e_keys shift+F10
+    wait_popup_menu
+    e2e_keys Up Return
+    dialog=$(e2e_window_of "$pid" "Pelmar Setup")
+    [ -n "$dialog" ] || e2e_fail "no Setup dialog from the keyboard"
+    e2e_wait_until "$e2e_step_wait" has_focus "$dialog" || e2e_fail "the Setup dialog has no focus"
+    e2e_keys alt+a
+    e2e_type 77
+    close_dialog_by "Pelmar Setup" Return
+    e2e_wait_until "$e2e_step_wait" grep -q '^MaxTasks=77' "$(e2e_win_ini)" ||
+        e2e_fail "Setup's field reached by Alt+A was not stored: $(cat "$(e2e_win_ini)")"
+    # About: the item above Setup; Escape closes it.
+    e2e_activate "$win"
+    e2e_keys Menu
+    wait_popup_menu
+    e2e_keys Up Up Return
+    dialog=$(e2e_window_of "$pid" "About Pelmar")
+    [ -n "$dialog" ] || e2e_fail "no About box from the keyboard"
+    close_dialog_by "About Pelmar" Escape
+    # Close by its mnemonic ends the program with status 0.
+    e2e_activate "$win"
+    e2e_keys Menu
+    wait_popup_menu
+    e2e_keys c
+    e2e_wait_exit "$pid"
+    [ "$e2e_exit_status" = 0 ] || e2e_fail "Close from the keyboard ended with status $e2e_exit_status"
+}
