@@ -29,14 +29,6 @@ public:
         (void)accessible;
     }
 
-    // The tip's first line names the icon for screen readers, the rest
-    // describes it.
-    void setTexts(const QString& text) {
-        setToolTip(text);
-        setAccessibleName(text.section(QLatin1Char('\n'), 0, 0));
-        setAccessibleDescription(text.section(QLatin1Char('\n'), 1));
-    }
-
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
@@ -73,6 +65,20 @@ private:
     class Accessible final : public QAccessibleWidget {
     public:
         explicit Accessible(IconWidget* icon) : QAccessibleWidget(icon, QAccessible::Button) {}
+
+        // The tip's first line names the icon, the rest describes it; read
+        // when asked, and never announced: a change of band is the chart's
+        // to announce.
+        QString text(QAccessible::Text t) const override {
+            const QString tip = widget()->toolTip();
+            if (t == QAccessible::Name) {
+                return tip.section(QLatin1Char('\n'), 0, 0);
+            }
+            if (t == QAccessible::Description) {
+                return tip.section(QLatin1Char('\n'), 1);
+            }
+            return QAccessibleWidget::text(t);
+        }
 
         QRect rect() const override {
             const std::optional<X11Display> display = x11Display();
@@ -217,7 +223,7 @@ void XEmbedTray::dock() {
         return;
     }
     icon_ = std::make_unique<IconWidget>(*this);
-    icon_->setTexts(toolTip_);
+    icon_->setToolTip(toolTip_);
     const auto window = static_cast<xcb_window_t>(icon_->winId());
     // XEmbed protocol version 0; the embedder maps the window.
     const std::uint32_t info[2] = {0, 1};
@@ -263,7 +269,7 @@ void XEmbedTray::setImage(const QImage& shown) {
 void XEmbedTray::setToolTip(const QString& text) {
     toolTip_ = text;
     if (icon_ != nullptr) {
-        icon_->setTexts(text);
+        icon_->setToolTip(text);
     }
 }
 
