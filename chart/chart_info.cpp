@@ -19,7 +19,9 @@ static HWND hwndLastTold;
 static WORD wLastBands[FIXED_AXES + MAX_DRIVE_AXES];
 static WORD nLastAxes;
 
-static void FillParts(CHARTPART* pParts, const AxisValue* pValues, WORD nAxes, INT W, INT H) {
+// Each part's sector, name and line, and each axis's band into pBands.
+static void FillParts(CHARTPART* pParts, WORD* pBands, const AxisValue* pValues, WORD nAxes, INT W,
+                      INT H) {
     WEDGE wedge;
     WORD i;
 
@@ -27,23 +29,21 @@ static void FillParts(CHARTPART* pParts, const AxisValue* pValues, WORD nAxes, I
         NextWedge(i, nAxes, pValues[i], W, H, &wedge);
         SectorBox(&wedge, nAxes, W, H, &pParts[i].rcBounds);
         AxisName((SHORT)i, pParts[i].szName, sizeof(pParts[i].szName));
-        AxisReading((SHORT)i, pValues[i], pParts[i].szText, sizeof(pParts[i].szText));
+        pBands[i] = AxisReading((SHORT)i, pValues[i], pParts[i].szText, sizeof(pParts[i].szText));
     }
 }
 
 // Announces every axis told before whose band is not the one told then, and
 // keeps the bands for the next chart.
-static void AnnounceBandChanges(HWND hWnd, const AxisValue* pValues, WORD nAxes) {
-    WORD wBand;
+static void AnnounceBandChanges(HWND hWnd, const WORD* pBands, WORD nAxes) {
     WORD i;
 
     if (hWnd != hwndLastTold)
         nLastAxes = 0;
-    for (i = 0; i < nAxes && i < FIXED_AXES + MAX_DRIVE_AXES; i++) {
-        wBand = AxisBand((SHORT)i, pValues[i]);
-        if (i < nLastAxes && wBand != wLastBands[i])
+    for (i = 0; i < nAxes; i++) {
+        if (i < nLastAxes && pBands[i] != wLastBands[i])
             NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, hWnd, OBJID_CLIENT, (LONG)i + 1);
-        wLastBands[i] = wBand;
+        wLastBands[i] = pBands[i];
     }
     hwndLastTold = hWnd;
     nLastAxes = i;
@@ -51,15 +51,18 @@ static void AnnounceBandChanges(HWND hWnd, const AxisValue* pValues, WORD nAxes)
 
 void DescribeChart(HWND hWnd, const AxisValue* pValues, WORD nAxes, INT W, INT H) {
     char szSummary[SUMMARY_SIZE];
+    WORD wBands[FIXED_AXES + MAX_DRIVE_AXES];
     CHARTINFO info;
     CHARTPART* pParts;
 
     // Without room for the parts, screen readers keep the last chart told.
+    if (nAxes > FIXED_AXES + MAX_DRIVE_AXES)
+        nAxes = FIXED_AXES + MAX_DRIVE_AXES;
     pParts = new (std::nothrow) CHARTPART[nAxes > 0 ? nAxes : 1];
     if (pParts == NULL)
         return;
-    FillParts(pParts, pValues, nAxes, W, H);
-    ChartSummary(pValues, nAxes, szSummary, sizeof(szSummary));
+    FillParts(pParts, wBands, pValues, nAxes, W, H);
+    ChartSummary(wBands, nAxes, szSummary, sizeof(szSummary));
 
     info.cbSize = sizeof(info);
     info.lpszText = szReadout;
@@ -69,5 +72,5 @@ void DescribeChart(HWND hWnd, const AxisValue* pValues, WORD nAxes, INT W, INT H
     SetWindowChartInfo(hWnd, &info);
     delete[] pParts;
 
-    AnnounceBandChanges(hWnd, pValues, nAxes);
+    AnnounceBandChanges(hWnd, wBands, nAxes);
 }

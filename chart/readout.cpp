@@ -196,10 +196,12 @@ static WORD ReadingOf(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
     return DriveLine((SHORT)(nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE), v, lpszLine, cbLine);
 }
 
-void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
+WORD AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
+    char szLine[READOUT_LINE_SIZE];
+
     if (cbLine == 0)
-        return;
-    ReadingOf(nAxis, v, lpszLine, cbLine);
+        return ReadingOf(nAxis, v, szLine, sizeof(szLine));
+    return ReadingOf(nAxis, v, lpszLine, cbLine);
 }
 
 WORD AxisBand(SHORT nAxis, AxisValue v) {
@@ -232,7 +234,7 @@ static BOOL AppendPart(LPSTR lpszText, WORD cbText, LPCSTR lpszPart) {
     return TRUE;
 }
 
-void ChartSummary(const AxisValue* pValues, WORD nAxes, LPSTR lpszText, WORD cbText) {
+void ChartSummary(const WORD* pBands, WORD nAxes, LPSTR lpszText, WORD cbText) {
     static const WORD wLeading[2] = {BAND_LOW, BAND_GETTING_LOW};
     char szName[AXIS_NAME_SIZE];
     char szPart[AXIS_NAME_SIZE + 16];
@@ -244,11 +246,11 @@ void ChartSummary(const AxisValue* pValues, WORD nAxes, LPSTR lpszText, WORD cbT
         return;
     lpszText[0] = '\0';
     for (i = 0; i < nAxes; i++)
-        if (AxisBand((SHORT)i, pValues[i]) == BAND_PLENTY)
+        if (pBands[i] == BAND_PLENTY)
             nPlenty++;
     for (k = 0; k < 2; k++) {
         for (i = 0; i < nAxes; i++) {
-            if (AxisBand((SHORT)i, pValues[i]) != wLeading[k])
+            if (pBands[i] != wLeading[k])
                 continue;
             AxisName((SHORT)i, szName, sizeof(szName));
             snprintf(szPart, sizeof(szPart), "%s %s", szName, BandWord(wLeading[k]));

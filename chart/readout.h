@@ -16,8 +16,9 @@ extern char szReadout[READOUT_SIZE];
 #define BAND_GETTING_LOW 1
 #define BAND_LOW 2
 
-// The line of axis nAxis for the value v drawn for it.
-void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine);
+// The line of axis nAxis for the value v drawn for it, and the band it
+// names (BAND_LOW for a value that is no reading).
+WORD AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine);
 
 // The band the line of axis nAxis names for v: a value that is no reading
 // is low.
@@ -26,10 +27,11 @@ WORD AxisBand(SHORT nAxis, AxisValue v);
 // What axis nAxis stands for, as its line begins: "Free memory", "C:".
 void AxisName(SHORT nAxis, LPSTR lpszName, WORD cbName);
 
-// One sentence of the nAxes values that leads with what is not plenty:
-// the low axes, then those getting low, then "the rest plenty" ("C: low;
-// Tasks getting low; the rest plenty"), or "All plenty".
-void ChartSummary(const AxisValue* pValues, WORD nAxes, LPSTR lpszText, WORD cbText);
+// One sentence of the bands of nAxes axes that leads with what is not
+// plenty: the low axes, then those getting low, then "the rest plenty" ("C:
+// low; Tasks getting low; the rest plenty"), or "All plenty". A part that
+// does not fit in cbText is left out with all after it.
+void ChartSummary(const WORD* pBands, WORD nAxes, LPSTR lpszText, WORD cbText);
 
 // The title and a line for each of the nAxes values, separated by '\n'.
 // A line that does not fit in cbText is left out with all after it.

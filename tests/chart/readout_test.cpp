@@ -161,8 +161,12 @@ protected:
 
 TEST_P(ChartSummaryTest, LeadsWithWhatIsNotPlenty) {
     const SummaryRow& row = GetParam();
+    std::vector<WORD> bands;
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+        bands.push_back(AxisBand(static_cast<SHORT>(i), row.values[i]));
+    }
     std::vector<char> text(row.size + 1u, '#');
-    ChartSummary(row.values.data(), static_cast<WORD>(row.values.size()), text.data(), row.size);
+    ChartSummary(bands.data(), static_cast<WORD>(bands.size()), text.data(), row.size);
     EXPECT_EQ(text[row.size], '#') << "wrote past the end";
     EXPECT_EQ(std::string(text.data()), row.expected);
 }
