@@ -19,7 +19,9 @@ static HWND hwndLastTold;
 static WORD wLastBands[FIXED_AXES + MAX_DRIVE_AXES];
 static WORD nLastAxes;
 
-// Each part's sector, name and line, and each axis's band into pBands.
+// Each part's sector, name and line, and each axis's band into pBands. The
+// lines are the readout's, made this tick; one the readout had no room for
+// is made again.
 static void FillParts(CHARTPART* pParts, WORD* pBands, const AxisValue* pValues, WORD nAxes, INT W,
                       INT H) {
     WEDGE wedge;
@@ -29,7 +31,11 @@ static void FillParts(CHARTPART* pParts, WORD* pBands, const AxisValue* pValues,
         NextWedge(i, nAxes, pValues[i], W, H, &wedge);
         SectorBox(&wedge, nAxes, W, H, &pParts[i].rcBounds);
         AxisName((SHORT)i, pParts[i].szName, sizeof(pParts[i].szName));
-        pBands[i] = AxisReading((SHORT)i, pValues[i], pParts[i].szText, sizeof(pParts[i].szText));
+        if (ReadoutLine(szReadout, (WORD)(i + 1), pParts[i].szText, sizeof(pParts[i].szText)))
+            pBands[i] = LineBand(pParts[i].szText);
+        else
+            pBands[i] =
+                AxisReading((SHORT)i, pValues[i], pParts[i].szText, sizeof(pParts[i].szText));
     }
 }
 

@@ -210,6 +210,22 @@ WORD AxisBand(SHORT nAxis, AxisValue v) {
     return ReadingOf(nAxis, v, szLine, sizeof(szLine));
 }
 
+// Whether lpszLine ends with lpszEnd.
+static BOOL EndsWith(LPCSTR lpszLine, LPCSTR lpszEnd) {
+    size_t cchLine = strlen(lpszLine);
+    size_t cchEnd = strlen(lpszEnd);
+
+    return cchLine >= cchEnd && strcmp(lpszLine + cchLine - cchEnd, lpszEnd) == 0;
+}
+
+WORD LineBand(LPCSTR lpszLine) {
+    if (EndsWith(lpszLine, BandWord(BAND_PLENTY)))
+        return BAND_PLENTY;
+    if (EndsWith(lpszLine, BandWord(BAND_GETTING_LOW)))
+        return BAND_GETTING_LOW;
+    return BAND_LOW;
+}
+
 void AxisName(SHORT nAxis, LPSTR lpszName, WORD cbName) {
     if (cbName == 0)
         return;

@@ -24,6 +24,9 @@ WORD AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine);
 // is low.
 WORD AxisBand(SHORT nAxis, AxisValue v);
 
+// The band a line of the readout names at its end.
+WORD LineBand(LPCSTR lpszLine);
+
 // What axis nAxis stands for, as its line begins: "Free memory", "C:".
 void AxisName(SHORT nAxis, LPSTR lpszName, WORD cbName);
 

@@ -60,6 +60,7 @@ TEST_P(AxisReadingTest, BandIsTheOneTheLineNames) {
                                                   : BAND_LOW;
     ASSERT_TRUE(endsWith("plenty") || endsWith("low")) << line;
     EXPECT_EQ(AxisBand(GetParam().axis, GetParam().value), named) << line;
+    EXPECT_EQ(LineBand(line.c_str()), named) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
