@@ -10,31 +10,41 @@
 #include <winable.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace pelmar {
 
 namespace {
 
-QString fromText(const char* text, std::size_t size) {
-    return QString::fromLocal8Bit(text, static_cast<qsizetype>(strnlen(text, size)));
-}
-
-QString fromText(LPCSTR text) {
-    return QString::fromLocal8Bit(text != nullptr ? text : "");
-}
-
-ChartInfo chartFrom(const CHARTINFO& info) {
-    ChartInfo chart;
-    chart.text = fromText(info.lpszText);
-    chart.summary = fromText(info.lpszSummary);
-    for (WORD i = 0; i < info.nParts; ++i) {
-        const CHARTPART& part = info.lpParts[i];
-        const RECT& r = part.rcBounds;
-        chart.parts.push_back({QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
-                               fromText(part.szName, sizeof(part.szName)),
-                               fromText(part.szText, sizeof(part.szText))});
+// Makes text from bytes again when they are not the ones it was made from.
+void follow(QString& text, std::string& madeFrom, std::string_view bytes) {
+    if (madeFrom != bytes) {
+        madeFrom = bytes;
+        text = QString::fromLocal8Bit(madeFrom.data(), static_cast<qsizetype>(madeFrom.size()));
     }
-    return chart;
+}
+
+std::string_view bytesOf(LPCSTR text) {
+    return text != nullptr ? std::string_view(text) : std::string_view();
+}
+
+std::string_view bytesOf(const char* text, std::size_t size) {
+    return {text, strnlen(text, size)};
+}
+
+void follow(ChartInfo& chart, const CHARTINFO& info) {
+    follow(chart.text, chart.textBytes, bytesOf(info.lpszText));
+    follow(chart.summary, chart.summaryBytes, bytesOf(info.lpszSummary));
+    chart.parts.resize(info.nParts);
+    for (WORD i = 0; i < info.nParts; ++i) {
+        const CHARTPART& given = info.lpParts[i];
+        ChartPart& part = chart.parts[i];
+        const RECT& r = given.rcBounds;
+        part.bounds = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+        follow(part.name, part.nameBytes, bytesOf(given.szName, sizeof(given.szName)));
+        follow(part.text, part.textBytes, bytesOf(given.szText, sizeof(given.szText)));
+    }
 }
 
 } // namespace
@@ -50,7 +60,7 @@ BOOL WINAPI SetWindowChartInfo(HWND hWnd, const CHARTINFO FAR* lpInfo) {
             (lpInfo->nParts > 0 && lpInfo->lpParts == nullptr)) {
             return FALSE;
         }
-        window->chart = chartFrom(*lpInfo);
+        follow(window->chart, *lpInfo);
         if (window->icon != nullptr) {
             window->icon->setSummary(window->chart.summary);
         }
