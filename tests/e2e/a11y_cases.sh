@@ -110,9 +110,11 @@ case_screen_reader_reads_the_chart() {
     process_running "$pid"
 }
 
-# The reader's events, heard since it started, in logs/atspi-events.
+# The reader's events, heard since it started, in logs/atspi-events. The
+# reader is started itself, not through a function, so that the pid kept is
+# the reader's and the cleanup ends it.
 start_event_listener() {
-    atspi_reader events "$pid" >"$e2e_dir/logs/atspi-events" 2>&1 &
+    /usr/bin/python3 "$a11y_dir/atspi_reader.py" events "$pid" >"$e2e_dir/logs/atspi-events" 2>&1 &
     e2e_pids+=($!)
     e2e_wait_until "$e2e_step_wait" grep -q '^listening' "$e2e_dir/logs/atspi-events" ||
         e2e_fail "the event listener did not start"
