@@ -9,8 +9,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#define AXIS_NAME_SIZE 16
-
 BOOL IsRedValue(AxisValue v) {
     return !(v > YELLOW_ABOVE); // a value that is not a number is red too
 }

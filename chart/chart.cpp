@@ -95,6 +95,7 @@ void DrawChart(HWND hWnd) {
 
     // The chart in words, from the values just drawn.
     ChartReadout(pValues, nAxes, szReadout, sizeof(szReadout));
+    DescribeChart(hWnd, pValues, nAxes, rcClient.right, rcClient.bottom);
     nChartAxes = nAxes;
     delete[] pValues;
 }

@@ -18,6 +18,10 @@ extern WORD nChartAxes;
 // past Z: always read as failed and are not kept.
 extern AxisValue chartValues[MAX_AXES];
 extern WORD chartAxes;
+// Tells the layer what the chart of nAxes values just drawn on a client
+// area of W x H shows, for screen readers and the tray, and announces each
+// axis whose band changed since the last chart of the window.
+void DescribeChart(HWND hWnd, const AxisValue* pValues, WORD nAxes, INT W, INT H);
 
 // The status brush for a value: green above GREEN_ABOVE, yellow above
 // YELLOW_ABOVE, red otherwise (a value that is not a number too).

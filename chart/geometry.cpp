@@ -95,3 +95,53 @@ SHORT AxisAtPoint(WORD nAxes, INT W, INT H, POINT pt) {
     }
     return -1;
 }
+
+// Widens the box to hold the point of the outline at screen angle dAngle.
+static void TakeOutlinePoint(double dAngle, INT W, INT H, double* lpdBox) {
+    double a = W / 2.0;
+    double b = H / 2.0;
+    double dc = cos(dAngle);
+    double ds = sin(dAngle);
+    double dRadius = a * b / sqrt(b * dc * b * dc + a * ds * a * ds);
+    double x = a + dRadius * dc;
+    double y = b - dRadius * ds;
+
+    lpdBox[0] = fmin(lpdBox[0], x);
+    lpdBox[1] = fmin(lpdBox[1], y);
+    lpdBox[2] = fmax(lpdBox[2], x);
+    lpdBox[3] = fmax(lpdBox[3], y);
+}
+
+void SectorBox(const WEDGE* lpWedge, WORD nAxes, INT W, INT H, RECT* lprcBox) {
+    const double dQuarter = 3.14159265358979323846 / 2.0;
+    double dBox[4]; // left, top, right, bottom
+    double dStart;
+    double dSweep;
+    int k;
+
+    lprcBox->left = 0;
+    lprcBox->top = 0;
+    lprcBox->right = W > 0 ? W : 0;
+    lprcBox->bottom = H > 0 ? H : 0;
+    if (W <= 0 || H <= 0)
+        return;
+    dStart = ScreenAngle(lpWedge->ptStart, W, H);
+    dSweep = TurnFrom(dStart, ScreenAngle(lpWedge->ptEnd, W, H));
+    if (nAxes <= 1 || dSweep == 0.0) // the whole turn: the whole outline
+        return;
+
+    // The centre, the two ends of the outline's arc, and each of its four
+    // extremes that the arc passes.
+    dBox[0] = dBox[2] = W / 2.0;
+    dBox[1] = dBox[3] = H / 2.0;
+    TakeOutlinePoint(dStart, W, H, dBox);
+    TakeOutlinePoint(dStart + dSweep, W, H, dBox);
+    for (k = -1; k <= 2; k++) // right, up, left and down as atan2 gives them
+        if (TurnFrom(dStart, k * dQuarter) < dSweep)
+            TakeOutlinePoint(k * dQuarter, W, H, dBox);
+
+    lprcBox->left = (INT)fmax(0.0, floor(dBox[0]));
+    lprcBox->top = (INT)fmax(0.0, floor(dBox[1]));
+    lprcBox->right = (INT)fmin((double)W, ceil(dBox[2]));
+    lprcBox->bottom = (INT)fmin((double)H, ceil(dBox[3]));
+}

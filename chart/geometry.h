@@ -38,6 +38,12 @@ void BoundaryPoint(double dSin, double dCos, INT W, INT H, POINT* lpPoint);
 // axis under the pointer with it.
 void NextWedge(WORD i, WORD nAxes, AxisValue v, INT W, INT H, WEDGE* lpWedge);
 
+// The bounding box of the sector of a wedge from NextWedge: the part of the
+// outline ellipse between the wedge's two rays, whatever the wedge's value,
+// within the client area. Every pixel AxisAtPoint gives to the wedge's axis
+// lies in it.
+void SectorBox(const WEDGE* lpWedge, WORD nAxes, INT W, INT H, RECT* lprcBox);
+
 // The axis whose sector holds the pixel pt of a client area of W x H with
 // nAxes axes, or -1 for a pixel outside the outline ellipse (and when there
 // are no axes).

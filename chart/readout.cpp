@@ -22,33 +22,51 @@
 
 char szReadout[READOUT_SIZE];
 
-static LPCSTR aszFixedAxisNames[FIXED_AXES] = {"Free memory", "Largest block", "Timer",
-                                               "Disk probe", "Tasks"};
-
 // A share in whole percent, rounded down; the small allowance keeps 0.29
 // at 29 although 0.29 * 100 falls just short of it in binary.
 static long Percent(AxisValue v) {
     return (long)floor(v * 100.0 + 1e-9);
 }
 
-static LPCSTR BandOf(AxisValue v) {
+// The band of a value by the chart's thresholds: the colour its wedge is.
+static WORD BandIn(AxisValue v) {
     if (v > GREEN_ABOVE)
-        return "plenty";
+        return BAND_PLENTY;
     if (v > YELLOW_ABOVE)
+        return BAND_GETTING_LOW;
+    return BAND_LOW;
+}
+
+static LPCSTR BandWord(WORD wBand) {
+    switch (wBand) {
+    case BAND_PLENTY:
+        return "plenty";
+    case BAND_GETTING_LOW:
         return "getting low";
+    }
     return "low";
 }
+
+static LPCSTR BandOf(AxisValue v) {
+    return BandWord(BandIn(v));
+}
+
+// The fixed axes' names; a drive is named by its letter.
+static LPCSTR const szFixedAxisNames[FIXED_AXES] = {"Free memory", "Largest block", "Timer",
+                                                    "Disk probe", "Tasks"};
 
 // A share of a reference in kB, in whole percent. The chart shows nothing
 // more from GEOMETRY_MAX_VALUE up; a share the sampler holds at 1.0 may
 // stand for more.
-static void ShareLine(SHORT nAxis, LPCSTR lpszName, AxisValue v, DWORD dwReference, LPSTR lpsz,
-                      WORD cb) {
+static WORD ShareLine(SHORT nAxis, AxisValue v, DWORD dwReference, LPSTR lpsz, WORD cb) {
+    LPCSTR lpszName = szFixedAxisNames[nAxis];
     DWORD dwKilobytes = KilobytesOf(dwReference);
 
-    if (isnan(v) || v < 0.0)
+    if (isnan(v) || v < 0.0) {
         snprintf(lpsz, cb, "%s: no reading, low", lpszName);
-    else if (v >= GEOMETRY_MAX_VALUE)
+        return BAND_LOW;
+    }
+    if (v >= GEOMETRY_MAX_VALUE)
         snprintf(lpsz, cb, "%s: %ld%% or more of %lu kB, %s", lpszName,
                  (long)(GEOMETRY_MAX_VALUE * 100), (unsigned long)dwKilobytes, BandOf(v));
     else if (ShareHeldAtOne(nAxis, v))
@@ -57,21 +75,22 @@ static void ShareLine(SHORT nAxis, LPCSTR lpszName, AxisValue v, DWORD dwReferen
     else
         snprintf(lpsz, cb, "%s: %ld%% of %lu kB, %s", lpszName, Percent(v),
                  (unsigned long)dwKilobytes, BandOf(v));
+    return BandIn(v);
 }
 
 // How many intervals the timer took, to a tenth.
-static void TimerLine(AxisValue v, LPSTR lpsz, WORD cb) {
+static WORD TimerLine(AxisValue v, LPSTR lpsz, WORD cb) {
     double dTenths;
     long lTenths;
 
     if (!TimerTenthsOf(v, &dTenths)) {
         snprintf(lpsz, cb, "Timer: no reading, low");
-        return;
+        return BAND_LOW;
     }
     if (dTenths >= (double)TIMER_MAX_TENTHS) {
         snprintf(lpsz, cb, "Timer: late, %ld or more times the interval, %s", TIMER_MAX_TENTHS / 10,
                  BandOf(v));
-        return;
+        return BandIn(v);
     }
     lTenths = (long)(dTenths + 0.5);
     if (lTenths <= 10)
@@ -79,21 +98,22 @@ static void TimerLine(AxisValue v, LPSTR lpsz, WORD cb) {
     else
         snprintf(lpsz, cb, "Timer: late, %ld.%ld times the interval, %s", lTenths / 10,
                  lTenths % 10, BandOf(v));
+    return BandIn(v);
 }
 
 // The band of milliseconds of the probe's whole steps.
-static void ProbeLine(AxisValue v, LPSTR lpsz, WORD cb) {
+static WORD ProbeLine(AxisValue v, LPSTR lpsz, WORD cb) {
     double dSteps;
     DWORD dwSteps;
 
     if (!ProbeStepsOf(v, &dSteps)) {
         snprintf(lpsz, cb, "Disk probe: no reading, low");
-        return;
+        return BAND_LOW;
     }
     if (dSteps >= (double)PROBE_MAX_STEPS) {
         snprintf(lpsz, cb, "Disk probe: slow, %lu ms or more, %s",
                  (unsigned long)ProbeStepMs(PROBE_MAX_STEPS), BandOf(v));
-        return;
+        return BandIn(v);
     }
     dwSteps = (DWORD)(dSteps + 0.5);
     if (dwSteps == 0)
@@ -103,16 +123,17 @@ static void ProbeLine(AxisValue v, LPSTR lpsz, WORD cb) {
         snprintf(lpsz, cb, "Disk probe: slow, %lu to %lu ms, %s",
                  (unsigned long)ProbeStepMs(dwSteps), (unsigned long)ProbeStepMs(dwSteps + 1) - 1,
                  BandOf(v));
+    return BandIn(v);
 }
 
 // The running count comes back exactly.
-static void TasksLine(AxisValue v, LPSTR lpsz, WORD cb) {
+static WORD TasksLine(AxisValue v, LPSTR lpsz, WORD cb) {
     LONG lRunning;
     long lLeft;
 
     if (!TasksRunningOf(v, Settings.maxTasks, &lRunning)) {
         snprintf(lpsz, cb, "Tasks: no reading, low");
-        return;
+        return BAND_LOW;
     }
     lLeft = (long)Settings.maxTasks - lRunning;
     if (lLeft <= 0)
@@ -121,6 +142,7 @@ static void TasksLine(AxisValue v, LPSTR lpsz, WORD cb) {
     else
         snprintf(lpsz, cb, "Tasks: %ld running, %u counted as full (%ld left), %s", (long)lRunning,
                  (unsigned)Settings.maxTasks, lLeft, BandOf(v));
+    return BandIn(v);
 }
 
 // What a drive letter stands for on this machine, asked of the system as
@@ -139,14 +161,14 @@ static void DriveName(char chLetter, LPSTR lpszName, WORD cbName) {
 // The value is the drive's share of free clusters. A drive past Z: has no
 // letter to ask the system about: it is named by its place among the
 // drives and reads as failed.
-static void DriveLine(SHORT nDrive, AxisValue v, LPSTR lpsz, WORD cb) {
+static WORD DriveLine(SHORT nDrive, AxisValue v, LPSTR lpsz, WORD cb) {
     char chLetter = (char)('A' + nDrive - 1);
     char szName[DRIVE_NAME_SIZE];
     char szLetter[DRIVE_NAME_SIZE + 8];
 
     if (nDrive < FIRST_DRIVE || nDrive > LAST_DRIVE) {
         snprintf(lpsz, cb, "Drive %d (past Z:): no reading, low", nDrive - FIRST_DRIVE + 1);
-        return;
+        return BAND_LOW;
     }
     DriveName(chLetter, szName, sizeof(szName));
     if (szName[0] != '\0')
@@ -154,46 +176,117 @@ static void DriveLine(SHORT nDrive, AxisValue v, LPSTR lpsz, WORD cb) {
     else
         snprintf(szLetter, sizeof(szLetter), "%c:", chLetter);
 
-    if (isnan(v) || v < 0.0 || v > 1.0)
+    if (isnan(v) || v < 0.0 || v > 1.0) {
         snprintf(lpsz, cb, "%s no reading, low", szLetter);
-    else
-        snprintf(lpsz, cb, "%s %ld%% free, %s", szLetter, Percent(v), BandOf(v));
+        return BAND_LOW;
+    }
+    snprintf(lpsz, cb, "%s %ld%% free, %s", szLetter, Percent(v), BandOf(v));
+    return BandIn(v);
+}
+
+// The line of an axis, and the band it names.
+static WORD ReadingOf(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
+    switch (nAxis) {
+    case AXIS_FREE_MEMORY:
+        return ShareLine(nAxis, v, Settings.maxMemBytes, lpszLine, cbLine);
+    case AXIS_LARGEST_BLOCK:
+        return ShareLine(nAxis, v, Settings.largestBlockBytes, lpszLine, cbLine);
+    case AXIS_TIMER:
+        return TimerLine(v, lpszLine, cbLine);
+    case AXIS_DISK_PROBE:
+        return ProbeLine(v, lpszLine, cbLine);
+    case AXIS_TASKS:
+        return TasksLine(v, lpszLine, cbLine);
+    }
+    return DriveLine((SHORT)(nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE), v, lpszLine, cbLine);
+}
+
+WORD AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
+    char szLine[READOUT_LINE_SIZE];
+
+    if (cbLine == 0)
+        return ReadingOf(nAxis, v, szLine, sizeof(szLine));
+    return ReadingOf(nAxis, v, lpszLine, cbLine);
+}
+
+WORD AxisBand(SHORT nAxis, AxisValue v) {
+    char szLine[READOUT_LINE_SIZE];
+
+    return ReadingOf(nAxis, v, szLine, sizeof(szLine));
+}
+
+// Whether lpszLine ends with lpszEnd.
+static BOOL EndsWith(LPCSTR lpszLine, LPCSTR lpszEnd) {
+    size_t cchLine = strlen(lpszLine);
+    size_t cchEnd = strlen(lpszEnd);
+
+    return cchLine >= cchEnd && strcmp(lpszLine + cchLine - cchEnd, lpszEnd) == 0;
+}
+
+WORD LineBand(LPCSTR lpszLine) {
+    if (EndsWith(lpszLine, BandWord(BAND_PLENTY)))
+        return BAND_PLENTY;
+    if (EndsWith(lpszLine, BandWord(BAND_GETTING_LOW)))
+        return BAND_GETTING_LOW;
+    return BAND_LOW;
 }
 
 void AxisName(SHORT nAxis, LPSTR lpszName, WORD cbName) {
     if (cbName == 0)
         return;
+    SHORT nDrive = (SHORT)(nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE);
+
     if (nAxis >= 0 && nAxis < FIXED_AXES)
-        snprintf(lpszName, cbName, "%s", aszFixedAxisNames[nAxis]);
+        snprintf(lpszName, cbName, "%s", szFixedAxisNames[nAxis]);
+    else if (nDrive >= FIRST_DRIVE && nDrive <= LAST_DRIVE)
+        snprintf(lpszName, cbName, "%c:", (char)('A' + nDrive - 1));
     else
-        snprintf(lpszName, cbName, "%c:", (char)('A' + nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE - 1));
+        snprintf(lpszName, cbName, "Drive %d (past Z:)", nDrive - FIRST_DRIVE + 1);
 }
 
-void AxisReading(SHORT nAxis, AxisValue v, LPSTR lpszLine, WORD cbLine) {
-    if (cbLine == 0)
+// Appends "; " (but not before the first) and lpszPart, unless it does not
+// fit; FALSE then.
+static BOOL AppendPart(LPSTR lpszText, WORD cbText, LPCSTR lpszPart) {
+    size_t cchText = strlen(lpszText);
+    size_t cchSeparator = cchText > 0 ? 2 : 0;
+    size_t cchPart = strlen(lpszPart);
+
+    if (cchText + cchSeparator + cchPart + 1 > cbText)
+        return FALSE;
+    if (cchSeparator > 0)
+        memcpy(lpszText + cchText, "; ", cchSeparator);
+    memcpy(lpszText + cchText + cchSeparator, lpszPart, cchPart + 1);
+    return TRUE;
+}
+
+void ChartSummary(const WORD* pBands, WORD nAxes, LPSTR lpszText, WORD cbText) {
+    static const WORD wLeading[2] = {BAND_LOW, BAND_GETTING_LOW};
+    char szName[AXIS_NAME_SIZE];
+    char szPart[AXIS_NAME_SIZE + 16];
+    WORD nPlenty = 0;
+    WORD i;
+    WORD k;
+
+    if (cbText == 0)
         return;
-    switch (nAxis) {
-    case AXIS_FREE_MEMORY:
-        ShareLine(nAxis, aszFixedAxisNames[AXIS_FREE_MEMORY], v, Settings.maxMemBytes, lpszLine,
-                  cbLine);
-        break;
-    case AXIS_LARGEST_BLOCK:
-        ShareLine(nAxis, aszFixedAxisNames[AXIS_LARGEST_BLOCK], v, Settings.largestBlockBytes,
-                  lpszLine, cbLine);
-        break;
-    case AXIS_TIMER:
-        TimerLine(v, lpszLine, cbLine);
-        break;
-    case AXIS_DISK_PROBE:
-        ProbeLine(v, lpszLine, cbLine);
-        break;
-    case AXIS_TASKS:
-        TasksLine(v, lpszLine, cbLine);
-        break;
-    default:
-        DriveLine((SHORT)(nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE), v, lpszLine, cbLine);
-        break;
+    lpszText[0] = '\0';
+    for (i = 0; i < nAxes; i++)
+        if (pBands[i] == BAND_PLENTY)
+            nPlenty++;
+    for (k = 0; k < 2; k++) {
+        for (i = 0; i < nAxes; i++) {
+            if (pBands[i] != wLeading[k])
+                continue;
+            AxisName((SHORT)i, szName, sizeof(szName));
+            snprintf(szPart, sizeof(szPart), "%s %s", szName, BandWord(wLeading[k]));
+            if (!AppendPart(lpszText, cbText, szPart))
+                return;
+        }
     }
+    if (nPlenty == nAxes)
+        AppendPart(lpszText, cbText, "All plenty");
+    else if (nPlenty > 0)
+        AppendPart(lpszText, cbText, "the rest plenty");
 }
 
 void ChartReadout(const AxisValue* pValues, WORD nAxes, LPSTR lpszText, WORD cbText) {

@@ -33,6 +33,7 @@ test_packages=(
   desktop-file-utils appstream man-db librsvg2-bin
   fuse3 libfuse3-dev inotify-tools
   dunst
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 usage() {

@@ -3,6 +3,7 @@
 #include "resource_lookup.h"
 #include "user_windows.h"
 
+#include <QAccessibleWidget>
 #include <QByteArrayView>
 #include <QFont>
 #include <QFontMetrics>
@@ -71,9 +72,40 @@ Qt::WindowFlags windowFlags(DWORD style) {
     return flags;
 }
 
+// A dialog's window, a dialog to screen readers (a plain top-level widget is
+// a filler to them).
+class DialogWindow final : public QWidget {
+public:
+    explicit DialogWindow(Qt::WindowFlags flags) : QWidget(nullptr, flags) {
+        static const bool accessible = [] {
+            QAccessible::installFactory(accessibleOf);
+            return true;
+        }();
+        (void)accessible;
+    }
+
+private:
+    static QAccessibleInterface* accessibleOf(const QString& /*className*/, QObject* object) {
+        auto* dialog = dynamic_cast<DialogWindow*>(object);
+        return dialog != nullptr ? new QAccessibleWidget(dialog, QAccessible::Dialog) : nullptr;
+    }
+};
+
+// Whether a static is on the same row as an edit and after it: the edit's
+// unit ("kByte" after a size), read with the edit.
+bool isUnitOf(const Control& unit, const Control& edit) {
+    const QRect a = edit.widget->geometry();
+    const QRect b = unit.widget->geometry();
+    return unit.kind == ControlKind::text && unit.mnemonic.isNull() && b.left() >= a.right() &&
+           b.top() <= a.bottom() && b.bottom() >= a.top();
+}
+
 void showIcon(QLabel& label, const QString& name) {
     const QImage image = iconImage(name.toLatin1().constData());
     label.setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    // Named for screen readers by its text, the icon's name, as the
+    // template gives it.
+    label.setAccessibleName(name);
     // An icon control takes the size of its icon, whatever the template says.
     if (!image.isNull()) {
         label.resize(image.size());
@@ -170,7 +202,7 @@ bool Dialog::build(const DIALOGTEMPLATE& dialogTemplate) {
         return false;
     }
 
-    dialogWindow_ = std::make_unique<QWidget>(nullptr, windowFlags(dialogTemplate.style));
+    dialogWindow_ = std::make_unique<DialogWindow>(windowFlags(dialogTemplate.style));
     dialogWindow_->setWindowTitle(fromWindowsText(dialogTemplate.lpszCaption));
     // The owner is disabled as well; this keeps every other window of the
     // task out of reach too, as long as the dialog runs.
@@ -205,6 +237,7 @@ bool Dialog::build(const DIALOGTEMPLATE& dialogTemplate) {
         }
     }
 
+    describeUnits();
     placeWindow(dialogTemplate, base);
     if (!giveHandles()) {
         return false;
@@ -273,6 +306,28 @@ std::unique_ptr<Control> Dialog::makeControl(const DIALOGITEM& item, QSize base)
     control->widget->setEnabled(!(item.style & WS_DISABLED));
     control->widget->setVisible(item.style & WS_VISIBLE);
     return control;
+}
+
+// An edit's unit, the static after it on its row before the next control
+// that takes input, is part of its description; its label is its name (the
+// static whose mnemonic leads to it).
+void Dialog::describeUnits() {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i]->kind != ControlKind::edit) {
+            continue;
+        }
+        for (std::size_t next = i + 1; next < controls_.size(); ++next) {
+            const Control& after = *controls_[next];
+            if (after.kind == ControlKind::edit || after.kind == ControlKind::pushButton) {
+                break;
+            }
+            if (isUnitOf(after, *controls_[i])) {
+                controls_[i]->widget->setAccessibleDescription(
+                    static_cast<const QLabel*>(after.widget)->text());
+                break;
+            }
+        }
+    }
 }
 
 void Dialog::placeWindow(const DIALOGTEMPLATE& dialogTemplate, QSize base) {

@@ -95,6 +95,7 @@ private:
     Dialog(HWND owner, DLGPROC procedure);
     bool build(const DIALOGTEMPLATE& dialogTemplate);
     std::unique_ptr<Control> makeControl(const DIALOGITEM& item, QSize base);
+    void describeUnits();
     void placeWindow(const DIALOGTEMPLATE& dialogTemplate, QSize base);
     bool giveHandles();
 

@@ -276,14 +276,47 @@ void BusMenu::event(const QDBusMessage& call) {
         return;
     }
     object_->answer(call);
+    opened(id, arguments[1].toString());
     if (arguments[1].toString() == QLatin1String("clicked")) {
         choose(id);
     }
 }
 
-// The events of a group in their order, each item's click counted once; the
-// ids the menu does not have come back as errors, and a group of nothing but
-// such ids is refused.
+void BusMenu::opened(int id, const QString& eventId) {
+    if (eventId == QLatin1String("clicked")) {
+        saidOpenAt_.reset(); // the menu closes with the click
+        askedAt_.reset();
+    } else if (id == 0 && eventId == QLatin1String("opened")) {
+        saidOpenAt_ = std::chrono::steady_clock::now();
+    } else if (id == 0 && eventId == QLatin1String("closed")) {
+        saidOpenAt_.reset();
+        askedAt_.reset();
+    }
+}
+
+namespace {
+
+constexpr std::chrono::minutes longestOpen{1};
+
+std::optional<std::chrono::steady_clock::duration>
+since(const std::optional<std::chrono::steady_clock::time_point>& moment) {
+    if (!moment) {
+        return std::nullopt;
+    }
+    const auto passed = std::chrono::steady_clock::now() - *moment;
+    return passed < longestOpen ? std::optional(passed) : std::nullopt;
+}
+
+} // namespace
+
+bool BusMenu::saidOpen() const {
+    return since(saidOpenAt_).has_value();
+}
+
+std::optional<std::chrono::steady_clock::duration> BusMenu::askedToShowFor() const {
+    return since(askedAt_);
+}
+
 void BusMenu::eventGroup(const QDBusMessage& call) {
     const QDBusArgument events = call.arguments()[0].value<QDBusArgument>();
     refresh();
@@ -304,6 +337,7 @@ void BusMenu::eventGroup(const QDBusMessage& call) {
             continue;
         }
         anyKnown = true;
+        opened(id, eventId);
         if (eventId == QLatin1String("clicked") &&
             std::find(clicked.begin(), clicked.end(), id) == clicked.end()) {
             clicked.push_back(id);
@@ -323,6 +357,9 @@ void BusMenu::eventGroup(const QDBusMessage& call) {
 void BusMenu::aboutToShow(const QDBusMessage& call) {
     const int id = call.arguments()[0].toInt();
     const bool changed = refresh();
+    if (id == 0) {
+        askedAt_ = std::chrono::steady_clock::now();
+    }
     if (!knownId(id)) {
         object_->refuse(call, QDBusError::InvalidArgs, noItem(id));
         return;
@@ -335,6 +372,9 @@ void BusMenu::aboutToShowGroup(const QDBusMessage& call) {
     const bool changed = refresh();
     QList<int> updates;
     QList<int> unknown;
+    if (ids.contains(0)) {
+        askedAt_ = std::chrono::steady_clock::now();
+    }
     for (const int id : ids) {
         if (!knownId(id)) {
             unknown.push_back(id);

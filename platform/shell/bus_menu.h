@@ -10,9 +10,11 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QDBusConnection;
@@ -39,6 +41,14 @@ public:
     // sent, when it changed.
     bool refresh();
     std::uint64_t calls() const;
+    // Whether the tray said it shows the menu (its "opened" event on the
+    // menu) and has not said it closed it or clicked an item since.
+    bool saidOpen() const;
+    // How long since the tray asked to show the menu (AboutToShow), as some
+    // trays do instead of saying it opened, if it has not said it closed it
+    // or clicked an item since. Either is forgotten after a minute, for a
+    // tray that never says it closed the menu.
+    std::optional<std::chrono::steady_clock::duration> askedToShowFor() const;
 
 private:
     struct Layout;
@@ -52,11 +62,14 @@ private:
     void aboutToShowGroup(const QDBusMessage& call);
     bool knownId(int id) const;
     void choose(int id);
+    void opened(int id, const QString& eventId);
 
     Hooks hooks_;
     std::unique_ptr<BusObject> object_;
     std::unique_ptr<Layout> layout_;
     uint revision_ = 1;
+    std::optional<std::chrono::steady_clock::time_point> saidOpenAt_;
+    std::optional<std::chrono::steady_clock::time_point> askedAt_;
 };
 
 // The dbusmenu label of a menu text: '&' marks the mnemonic as '_' does there.

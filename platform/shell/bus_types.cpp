@@ -67,6 +67,7 @@ const char* const itemIntrospection = R"xml(<interface name="org.kde.StatusNotif
 <property name="Category" type="s" access="read"/>
 <property name="Id" type="s" access="read"/>
 <property name="Title" type="s" access="read"/>
+<property name="IconAccessibleDesc" type="s" access="read"/>
 <property name="Status" type="s" access="read"/>
 <property name="WindowId" type="i" access="read"/>
 <property name="IconName" type="s" access="read"/>

@@ -36,7 +36,8 @@ public:
         }
     }
 
-    void setTip(const QString& text) override {
+    void setTip(const QString& text, const QString& summary) override {
+        desktop_.item.setAccessibleDesc(summary);
         desktop_.item.setToolTip(text);
         if (desktop_.xembed != nullptr) {
             desktop_.xembed->setToolTip(text);

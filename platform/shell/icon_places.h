@@ -28,8 +28,9 @@ public:
     virtual ~IconPlaces() = default;
     // A new picture for the icon, wherever it is seen.
     virtual void setImage(const QImage& image) = 0;
-    // The text a tray shows over the icon.
-    virtual void setTip(const QString& text) = 0;
+    // The text a tray shows over the icon, and the one sentence that says
+    // what it shows to a screen reader (empty for none).
+    virtual void setTip(const QString& text, const QString& summary) = 0;
     // Whether a tray shows the icon. The window's own icon is seen as the
     // window is, and follows its state instead.
     virtual void setShown(bool shown) = 0;

@@ -100,6 +100,7 @@ void IconPresenter::present(const QImage& image) {
 
 void IconPresenter::tick() {
     notifier_->tick();
+    sendWaitingTexts();
 }
 
 void IconPresenter::setTrayVisible(bool visible) {
@@ -126,11 +127,38 @@ void IconPresenter::windowManagerMayHaveChanged() {
 
 void IconPresenter::setTip(const QString& text) {
     tipText_ = text;
+    sendWaitingTexts();
+}
+
+void IconPresenter::setSummary(const QString& text) {
+    summary_ = text;
+}
+
+void IconPresenter::sendTipsAtOnce() {
+    urgent_ = true;
+}
+
+// What waits goes out when the pacer lets it; a menu of the window's, the
+// tray's or the system menu, holds it.
+void IconPresenter::sendWaitingTexts() {
+    if (tipText_ == sentTip_ && summary_ == sentSummary_) {
+        return;
+    }
+    const auto now = TipPacer::Clock::now();
+    const bool menuOpen =
+        host_->systemMenuOpen() || (notifier_ != nullptr && notifier_->menuOpen());
+    if (!pacer_.mayGo(now, urgent_, menuOpen)) {
+        return;
+    }
+    pacer_.went(now);
+    urgent_ = false;
+    sentTip_ = tipText_;
+    sentSummary_ = summary_;
     sendTrayTip();
 }
 
 void IconPresenter::sendTrayTip() {
-    places_->setTip(tipText_.isEmpty() ? widget_.windowTitle() : tipText_);
+    places_->setTip(sentTip_.isEmpty() ? widget_.windowTitle() : sentTip_, sentSummary_);
 }
 
 void IconPresenter::windowStateChanged() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "shell_host.h"
+#include "tip_pacer.h"
 #include "tray_clicks.h"
 
 #include <QImage>
@@ -53,8 +54,14 @@ public:
     bool windowManagerRuns() const;
     void windowManagerMayHaveChanged();
     // The tray icon's tooltip; empty for the window's title. Kept, so that
-    // every tray the icon comes into later says the same.
+    // every tray the icon comes into later says the same. It goes out as the
+    // pacer lets it (tip_pacer.h), with the summary given last.
     void setTip(const QString& text);
+    // What the icon says to screen readers in one sentence; it goes out with
+    // the next tip.
+    void setSummary(const QString& text);
+    // A reading's band changed: the next tip goes out at once.
+    void sendTipsAtOnce();
     // The window's state, whether it takes input, or its system menu
     // changed: the tray's copy of the menu follows.
     void windowStateChanged();
@@ -75,6 +82,7 @@ public:
 
 private:
     void sendTrayTip();
+    void sendWaitingTexts();
     void showTrays();
     void openMenu();
     void restoreOrRaise();
@@ -85,6 +93,11 @@ private:
     QImage lastSent_;
     bool trayWanted_ = false;
     QString tipText_;
+    QString summary_;
+    QString sentTip_;
+    QString sentSummary_;
+    bool urgent_ = false;
+    TipPacer pacer_;
     MinimizedPlace lastPlace_ = MinimizedPlace::windowIcon;
     TrayClicks trayClicks_;
     std::unique_ptr<IconWindow> iconWindow_;

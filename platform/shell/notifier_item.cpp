@@ -2,6 +2,7 @@
 
 #include "bus_object.h"
 #include "bus_types.h"
+#include "x11_display.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -125,6 +126,26 @@ public:
         item_.emitSignal(QStringLiteral("NewToolTip"));
     }
 
+    void setAccessibleDesc(const QString& text) {
+        if (text == accessibleDesc_) {
+            return;
+        }
+        accessibleDesc_ = text;
+        updateProperties();
+    }
+
+    // A tray that only asks before it shows the menu does not say when it
+    // closed it: on X, where menus are windows of their own, the menu is
+    // open while one is on the screen, once it has had a moment to appear.
+    bool menuOpen() const {
+        constexpr std::chrono::milliseconds timeToAppear{1000};
+        if (menu_.saidOpen()) {
+            return true;
+        }
+        const auto asked = menu_.askedToShowFor();
+        return asked && (*asked < timeToAppear || !x11Display() || x11MenuShown());
+    }
+
     void setActive(bool on) {
         if (on == active_) {
             return;
@@ -173,11 +194,14 @@ private:
     // The properties are made again only when one of them changed; a call
     // reads them as they are.
     void updateProperties() {
-        const BusToolTip tip{QString(), {}, toolTip_, QString()};
+        const QString tipTitle = toolTip_.section(QLatin1Char('\n'), 0, 0);
+        const BusToolTip tip{QString(), {}, tipTitle, toolTip_.section(QLatin1Char('\n'), 1)};
         item_.setProperties({
             {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
             {QStringLiteral("Id"), QStringLiteral("pelmar")},
             {QStringLiteral("Title"), title_},
+            {QStringLiteral("IconAccessibleDesc"),
+             accessibleDesc_.isEmpty() ? title_ : accessibleDesc_},
             {QStringLiteral("Status"), status()},
             {QStringLiteral("WindowId"), 0},
             {QStringLiteral("IconName"), QString()},
@@ -336,6 +360,7 @@ private:
     bool active_ = false;
     QList<BusImage> images_;
     QString toolTip_;
+    QString accessibleDesc_;
     std::uint64_t callsAtTick_ = 0;
     std::uint64_t callsAtRelease_ = 0;
     std::uint64_t callsAsked_ = 0;
@@ -362,6 +387,14 @@ void NotifierItem::setImage(const QImage& image) {
 
 void NotifierItem::setToolTip(const QString& text) {
     bus_->setToolTip(text);
+}
+
+void NotifierItem::setAccessibleDesc(const QString& text) {
+    bus_->setAccessibleDesc(text);
+}
+
+bool NotifierItem::menuOpen() const {
+    return bus_->menuOpen();
 }
 
 void NotifierItem::setActive(bool active) {

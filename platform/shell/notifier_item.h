@@ -42,7 +42,14 @@ public:
     bool deciding() const;
 
     void setImage(const QImage& image);
+    // The tip's first line is the ToolTip's title, the rest its text, one
+    // reading a line.
     void setToolTip(const QString& text);
+    // The IconAccessibleDesc: what the icon says in one sentence. It has no
+    // signal of its own; hosts read it with the next tip.
+    void setAccessibleDesc(const QString& text);
+    // Whether the tray shows the item's menu now.
+    bool menuOpen() const;
     void setActive(bool active);
     // The menu's entries may have changed (the window's state did).
     void menuChanged();

@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -146,6 +148,54 @@ bool X11EventWatch::nativeEventFilter(const QByteArray& eventType, void* message
         return false;
     }
     return handler_(message);
+}
+
+bool x11MenuShown() {
+    const std::optional<X11Display> display = x11Display();
+    if (!display) {
+        return false;
+    }
+    xcb_connection_t* connection = display->connection;
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, display->root), nullptr));
+    if (tree == nullptr) {
+        return false;
+    }
+    const xcb_atom_t windowType = x11Atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t popupMenu = x11Atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    const xcb_atom_t dropdownMenu = x11Atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU");
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    // Every question is sent before the first answer is waited for.
+    std::vector<xcb_get_window_attributes_cookie_t> mapped;
+    std::vector<xcb_get_property_cookie_t> types;
+    for (int i = 0; i < count; ++i) {
+        mapped.push_back(xcb_get_window_attributes(connection, children[i]));
+        types.push_back(
+            xcb_get_property(connection, 0, children[i], windowType, XCB_ATOM_ATOM, 0, 16));
+    }
+    bool shown = false;
+    for (int i = 0; i < count; ++i) {
+        // A window gone since the tree was read answers with an error.
+        xcb_generic_error_t* attributesError = nullptr;
+        xcb_generic_error_t* typeError = nullptr;
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, mapped[i], &attributesError));
+        const XcbReply<xcb_get_property_reply_t> type(
+            xcb_get_property_reply(connection, types[i], &typeError));
+        const XcbReply<xcb_generic_error_t> attributesGone(attributesError);
+        const XcbReply<xcb_generic_error_t> typeGone(typeError);
+        if (shown || attributes == nullptr || type == nullptr ||
+            attributes->map_state != XCB_MAP_STATE_VIEWABLE || type->format != 32) {
+            continue;
+        }
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type.get()));
+        const int atomCount = xcb_get_property_value_length(type.get()) / 4;
+        shown = std::any_of(atoms, atoms + atomCount, [&](xcb_atom_t atom) {
+            return atom == popupMenu || atom == dropdownMenu;
+        });
+    }
+    return shown;
 }
 
 } // namespace pelmar

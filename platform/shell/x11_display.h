@@ -44,6 +44,10 @@ std::uint32_t x11Atom(const char* name);
 // names in _NET_SUPPORTING_WM_CHECK a window that names itself there
 // (EWMH). True where the application is not on X.
 bool x11WindowManagerRuns();
+// Whether a menu (a window of type _NET_WM_WINDOW_TYPE_POPUP_MENU or
+// _DROPDOWN_MENU) of any client is mapped on the screen now, as a tray's
+// menu is while it is open; false without an X server.
+bool x11MenuShown();
 
 // Hands every X event (an xcb_generic_event_t) to a function for as long as
 // it exists; the function returns true for an event it has dealt with

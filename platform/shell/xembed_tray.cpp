@@ -3,6 +3,7 @@
 #include "x11_display.h"
 #include "xcb_reply.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -23,6 +24,11 @@ public:
         setAttribute(Qt::WA_QuitOnClose, false);
         setAttribute(Qt::WA_AlwaysShowToolTips, true);
         resize(22, 22);
+        static const bool accessible = [] {
+            QAccessible::installFactory(accessibleOf);
+            return true;
+        }();
+        (void)accessible;
     }
 
 protected:
@@ -61,6 +67,52 @@ protected:
     }
 
 private:
+    // A button to screen readers, where the tray shows it: Qt knows the
+    // window only at the origin of the tray's window it was embedded in.
+    class Accessible final : public QAccessibleWidget {
+    public:
+        explicit Accessible(IconWidget* icon) : QAccessibleWidget(icon, QAccessible::Button) {}
+
+        // The tip's first line names the icon, the rest describes it; read
+        // when asked, and never announced: a change of band is the chart's
+        // to announce.
+        QString text(QAccessible::Text t) const override {
+            const QString tip = widget()->toolTip();
+            if (t == QAccessible::Name) {
+                return tip.section(QLatin1Char('\n'), 0, 0);
+            }
+            if (t == QAccessible::Description) {
+                return tip.section(QLatin1Char('\n'), 1);
+            }
+            return QAccessibleWidget::text(t);
+        }
+
+        QRect rect() const override {
+            const std::optional<X11Display> display = x11Display();
+            if (!display) {
+                return QAccessibleWidget::rect();
+            }
+            xcb_generic_error_t* error = nullptr;
+            const XcbReply<xcb_translate_coordinates_reply_t> where(xcb_translate_coordinates_reply(
+                display->connection,
+                xcb_translate_coordinates(display->connection,
+                                          static_cast<xcb_window_t>(widget()->internalWinId()),
+                                          display->root, 0, 0),
+                &error));
+            const XcbReply<xcb_generic_error_t> gone(error);
+            if (where == nullptr) {
+                return QAccessibleWidget::rect();
+            }
+            const qreal ratio = widget()->devicePixelRatioF();
+            return {(QPointF(where->dst_x, where->dst_y) / ratio).toPoint(), widget()->size()};
+        }
+    };
+
+    static QAccessibleInterface* accessibleOf(const QString& /*className*/, QObject* object) {
+        auto* icon = dynamic_cast<IconWidget*>(object);
+        return icon != nullptr ? new Accessible(icon) : nullptr;
+    }
+
     const XEmbedTray& tray_;
 };
 

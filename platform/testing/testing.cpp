@@ -122,9 +122,9 @@ public:
         sent_->lastImage = image.copy();
         real_->setImage(image);
     }
-    void setTip(const QString& text) override {
+    void setTip(const QString& text, const QString& summary) override {
         sent_->tips.push_back(text.toStdString());
-        real_->setTip(text);
+        real_->setTip(text, summary);
     }
     void setShown(bool shown) override {
         sent_->shown = shown;

@@ -43,6 +43,8 @@ public:
     virtual void choose(unsigned command) = 0;
     // Opens the system menu at a point of the screen.
     virtual void openSystemMenu(QPoint globalPosition) = 0;
+    // Whether the window's system menu is open on the screen now.
+    virtual bool systemMenuOpen() const = 0;
     // A minimized window is restored, any other brought to the front; a
     // window that takes no input is left as it is.
     virtual void restoreOrRaise() = 0;

@@ -3,6 +3,7 @@
 // process, on the one thread that runs the program.
 #pragma once
 
+#include "chart_info.h"
 #include "door.h"
 #include "message_queue.h"
 #include "shell_host.h"
@@ -77,6 +78,7 @@ struct Window {
     std::unique_ptr<SystemMenu> systemMenu;
     std::unique_ptr<IconPresenter> icon;
     QString toolTip; // what ShowToolTip shows over the window, empty for none
+    ChartInfo chart; // what its client area shows, for screen readers
 
     QWidget* widget() const;
 };

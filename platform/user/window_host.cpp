@@ -5,6 +5,7 @@
 #include "user_state.h"
 #include "window_state.h"
 
+#include <QMenu>
 #include <QWidget>
 
 namespace pelmar {
@@ -49,6 +50,14 @@ public:
         if (enabled()) {
             pelmar::openSystemMenu(handle_, globalPosition);
         }
+    }
+
+    bool systemMenuOpen() const override {
+        const Window* window = findWindow(handle_);
+        const QMenu* shown = window != nullptr && window->systemMenu != nullptr
+                                 ? window->systemMenu->shownPopup()
+                                 : nullptr;
+        return shown != nullptr && shown->isVisible();
     }
 
     void restoreOrRaise() override {

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "surface.h"
 #include "user_state.h"
+#include "window_accessible.h"
 #include "window_state.h"
 #include "x11_placement.h"
 
@@ -64,6 +65,7 @@ WindowWidget::WindowWidget(HWND hWnd) : handle_(hWnd) {
     setFocusPolicy(Qt::StrongFocus);
     // Moves without a button held reach the window procedure too.
     setMouseTracking(true);
+    installWindowAccessibility();
 }
 
 bool WindowWidget::event(QEvent* event) {

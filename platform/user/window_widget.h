@@ -13,6 +13,8 @@ class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(HWND hWnd);
 
+    HWND handle() const { return handle_; }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

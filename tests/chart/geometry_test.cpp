@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -312,6 +313,45 @@ TEST_P(AxisAtPointTest, OutsideTheOutlineIsNoAxis) {
     }
 }
 
+// A part of the chart reports its sector's box to screen readers: every
+// pixel of the axis lies in it, and each of its edges is reached by one, so
+// the box is the sector's and not, say, the whole client area.
+TEST_P(AxisAtPointTest, SectorBoxIsTheBoxOfTheAxissPixels) {
+    const HitCase& c = GetParam();
+    std::vector<RECT> boxes(c.axes);
+    std::vector<RECT> reached(c.axes, RECT{c.width, c.height, 0, 0});
+    WEDGE wedge{};
+    for (WORD i = 0; i < c.axes; ++i) {
+        NextWedge(i, c.axes, 0.5, c.width, c.height, &wedge);
+        SectorBox(&wedge, c.axes, c.width, c.height, &boxes[i]);
+    }
+    for (INT y = 0; y < c.height; ++y) {
+        for (INT x = 0; x < c.width; ++x) {
+            const SHORT axis = AxisAtPoint(c.axes, c.width, c.height, POINT{x, y});
+            if (axis < 0) {
+                continue;
+            }
+            const RECT& box = boxes[static_cast<std::size_t>(axis)];
+            ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom)
+                << "pixel " << x << "," << y << " of axis " << axis << " outside its box";
+            RECT& seen = reached[static_cast<std::size_t>(axis)];
+            seen = RECT{std::min(seen.left, x), std::min(seen.top, y),
+                        std::max<INT>(seen.right, static_cast<INT>(x + 1)),
+                        std::max<INT>(seen.bottom, static_cast<INT>(y + 1))};
+        }
+    }
+    // Within a pixel or two, and a hundredth of the side where the outline
+    // runs nearly along the edge.
+    const INT slackX = 2 + c.width / 100;
+    const INT slackY = 2 + c.height / 100;
+    for (WORD i = 0; i < c.axes; ++i) {
+        EXPECT_LE(reached[i].left - boxes[i].left, slackX) << "axis " << i;
+        EXPECT_LE(reached[i].top - boxes[i].top, slackY) << "axis " << i;
+        EXPECT_LE(boxes[i].right - reached[i].right, slackX) << "axis " << i;
+        EXPECT_LE(boxes[i].bottom - reached[i].bottom, slackY) << "axis " << i;
+    }
+}
+
 std::vector<double> byFormula(int n, int W, int H) {
     std::vector<double> angles;
     for (int i = 0; i < n; ++i) {
@@ -343,6 +383,15 @@ TEST(AxisAtPoint, OneAxisHoldsTheWholeOutline) {
     for (double fromDown = 0.0; fromDown < 360.0; fromDown += 45.0) {
         EXPECT_EQ(AxisAtPoint(1, 100, 80, pixelTowards(fromDown, 0.5, 100, 80)), 0) << fromDown;
     }
+}
+
+TEST(SectorBox, OneAxisIsTheWholeClientArea) {
+    WEDGE wedge{};
+    RECT box{};
+    NextWedge(0, 1, 1.0, 100, 80, &wedge);
+    SectorBox(&wedge, 1, 100, 80, &box);
+    EXPECT_EQ((std::vector<INT>{box.left, box.top, box.right, box.bottom}),
+              (std::vector<INT>{0, 0, 100, 80}));
 }
 
 TEST(AxisAtPoint, NoAxesOrNoAreaIsNoAxis) {

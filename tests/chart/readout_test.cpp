@@ -48,6 +48,21 @@ TEST_P(AxisReadingTest, SaysTheReadingAndItsBand) {
     EXPECT_EQ(lineOf(GetParam().axis, GetParam().value), GetParam().expected);
 }
 
+// The band screen readers are told of is the one the line says.
+TEST_P(AxisReadingTest, BandIsTheOneTheLineNames) {
+    const std::string& line = GetParam().expected;
+    const auto endsWith = [&line](const std::string& end) {
+        return line.size() >= end.size() &&
+               line.compare(line.size() - end.size(), end.size(), end) == 0;
+    };
+    const WORD named = endsWith(", plenty")       ? BAND_PLENTY
+                       : endsWith(" getting low") ? BAND_GETTING_LOW
+                                                  : BAND_LOW;
+    ASSERT_TRUE(endsWith("plenty") || endsWith("low")) << line;
+    EXPECT_EQ(AxisBand(GetParam().axis, GetParam().value), named) << line;
+    EXPECT_EQ(LineBand(line.c_str()), named) << line;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FreeMemory, AxisReadingTest,
     ::testing::Values(
@@ -133,6 +148,52 @@ INSTANTIATE_TEST_SUITE_P(
                       LineRow{"Empty", 5, 1.0, "C: 100% free, plenty"},
                       LineRow{"AboveOne", 5, 1.5, "C: no reading, low"},
                       LineRow{"NotANumber", 5, nan, "C: no reading, low"}),
+    RowName{});
+
+struct SummaryRow {
+    std::string name;
+    std::vector<double> values;
+    WORD size;
+    std::string expected;
+};
+
+class ChartSummaryTest : public ::testing::TestWithParam<SummaryRow> {
+protected:
+    void SetUp() override { useReferenceSettings(); }
+};
+
+TEST_P(ChartSummaryTest, LeadsWithWhatIsNotPlenty) {
+    const SummaryRow& row = GetParam();
+    std::vector<WORD> bands;
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+        bands.push_back(AxisBand(static_cast<SHORT>(i), row.values[i]));
+    }
+    std::vector<char> text(row.size + 1u, '#');
+    ChartSummary(bands.data(), static_cast<WORD>(bands.size()), text.data(), row.size);
+    EXPECT_EQ(text[row.size], '#') << "wrote past the end";
+    EXPECT_EQ(std::string(text.data()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, ChartSummaryTest,
+    ::testing::Values(
+        SummaryRow{"AllPlenty", {1.0, 1.0, 1.0, 1.0, 1.0, 1.0}, 512, "All plenty"},
+        SummaryRow{"LowBeforeGettingLow",
+                   {1.0, 1.0, 1.0, 1.0, 0.5, 0.2},
+                   512,
+                   "C: low; Tasks getting low; the rest plenty"},
+        SummaryRow{
+            "NoReadingIsLow", {1.0, 1.0, 1.0, 1.0, 1.0, nan}, 512, "C: low; the rest plenty"},
+        SummaryRow{"NothingPlentyHasNoRest",
+                   {0.5, 0.1, 0.6, 0.1, 0.1},
+                   512,
+                   "Largest block low; Disk probe low; Tasks low; Free memory getting low; "
+                   "Timer getting low"},
+        SummaryRow{"ATextTooSmallKeepsWholeParts",
+                   {1.0, 1.0, 1.0, 1.0, 0.5, 0.2},
+                   27,
+                   "C: low; Tasks getting low"},
+        SummaryRow{"NoRoomAtAll", {1.0, 0.2}, 4, ""}),
     RowName{});
 
 class ChartReadoutTest : public ::testing::Test {

@@ -93,13 +93,14 @@ watcher_on_bus() {
 }
 item_registered() { [ -s "$e2e_dir/logs/watcher" ]; }
 
-# The title of the tray item's ToolTip property, with its line breaks as \n.
+# The tray item's ToolTip property, its title and text as one, with its line
+# breaks as \n.
 tray_tip() {
     local service path
     read -r service path <"$e2e_dir/logs/watcher"
     gdbus call --session --dest "$service" --object-path "$path" \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip \
-        2>/dev/null | grep -o "'Pelmar Graph[^']*'" | head -n 1
+        2>/dev/null | sed -n "s/^(<('', @a(iiay) \[\], '\([^']*\)', '\([^']*\)')>,)\$/'\1\\\\n\2'/p"
 }
 tray_tip_says() { tray_tip | grep -q -- "$1"; }
 

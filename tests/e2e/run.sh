@@ -21,6 +21,7 @@ source "$here/dialog_cases.sh"
 source "$here/drive_axes_cases.sh"
 source "$here/alert_cases.sh"
 source "$here/uncover_cases.sh"
+source "$here/a11y_cases.sh"
 # Further case files, colon-separated (the fault scripts add theirs).
 IFS=: read -r -a more_case_files <<<"${E2E_MORE_CASES:-}"
 for case_file in "${more_case_files[@]}"; do

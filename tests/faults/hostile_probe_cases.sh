@@ -27,14 +27,14 @@ mount_sleepy_folder() {
         e2e_fail "the FUSE file system was not mounted"
 }
 
-# The tray item's tip, asked with a bound: a program whose message thread is
-# stuck does not answer.
+# The tray item's tip, its ToolTip's title and text, asked with a bound: a
+# program whose message thread is stuck does not answer.
 probe_tray_tip() {
     local service path
     read -r service path <"$e2e_dir/logs/watcher" || return 1
     timeout 5 gdbus call --session --timeout 2 --dest "$service" --object-path "$path" \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip \
-        2>/dev/null | grep -o "'Pelmar Graph[^']*'" | head -n 1
+        2>/dev/null | grep -o "'Pelmar Graph[^']*'\(, '[^']*'\)\?" | head -n 1
 }
 probe_tip_says() { probe_tray_tip | grep -q -- "$1"; }
 
