@@ -152,6 +152,9 @@ TEST_F(ProcFolder, ACheckThatDisagreesListsUntilTwoReadingsAgree) {
     fs::create_directory(proc.path() / "driver");
     EXPECT_EQ(processes.count(), 2u) << "the check's listing";
     EXPECT_FALSE(processes.countsByLinks()) << "one reading of the new difference";
+    fs::remove(proc.path() / "driver");
+    EXPECT_EQ(processes.count(), 2u);
+    EXPECT_FALSE(processes.countsByLinks()) << "a reading that disagrees with the one before";
     EXPECT_EQ(processes.count(), 2u);
     EXPECT_TRUE(processes.countsByLinks()) << "a second reading agrees";
 
