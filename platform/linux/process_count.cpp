@@ -54,6 +54,10 @@ std::optional<unsigned> ProcessCount::count() {
         }
         difference_.reset(); // the link count failed or makes no sense: learnt again
     }
+    if (difference_ && !stillShowsEveryProcess()) {
+        difference_.reset();
+        return list();
+    }
     // At the start a few readings at once, so that a busy moment does not
     // leave the first ticks listing; later one reading per count, which
     // lists no more than the count would without the link count.
@@ -124,9 +128,16 @@ std::optional<std::int64_t> ProcessCount::linkCount() {
     return static_cast<std::int64_t>(status.st_nlink);
 }
 
+// At a check: whether /proc was mounted again meanwhile with options that
+// hide processes (its namespace stays what it was).
+bool ProcessCount::stillShowsEveryProcess() {
+    showsEveryProcess_.reset();
+    return showsEveryProcess();
+}
+
 // Whether the link count may stand for this /proc's listing (the header
-// says why). A process never changes its pid namespace, nor does the proc
-// mount its options, so this is asked once.
+// says why). A process never changes its pid namespace, and a remount of
+// /proc is rare, so this is asked at the start and again at each check.
 bool ProcessCount::showsEveryProcess() {
     if (!showsEveryProcess_) {
         std::array<char, 64> link{};

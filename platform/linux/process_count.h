@@ -27,7 +27,8 @@
 //   one pid, as it does only in a /proc of the process's own namespace (a
 //   /proc of an outer one gives a pid per namespace from there down);
 // - the /proc shows every process: it is not mounted with hidepid=2 or 4,
-//   which leave out the processes of other users.
+//   which leave out the processes of other users (asked again at each
+//   check, since /proc can be mounted again with other options).
 // Neither alone is enough: a container's own /proc gives a single NSpid
 // too, and pid 1 of a container shares its namespace with everything in it.
 // Elsewhere, or while the difference is not learned, every count lists.
@@ -71,6 +72,7 @@ private:
     };
 
     bool showsEveryProcess();
+    bool stillShowsEveryProcess();
     std::optional<unsigned> countByLinks();
     std::optional<unsigned> learn(int readings);
     Reading read();

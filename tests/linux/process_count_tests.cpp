@@ -115,6 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
         SelfRow{"NoMountTable", initialNamespace, ownStatus, nullptr, false}),
     RowName());
 
+TEST_F(ProcFolder, AMountThatHidesProcessesIsSeenAtTheNextCheck) {
+    describeSelf(initialNamespace, ownStatus);
+    addProcesses({"1", "42"});
+    ProcessCount processes(proc.path(), std::chrono::milliseconds(0)); // a check at every count
+    ASSERT_EQ(processes.count(), 2u);
+    ASSERT_TRUE(processes.countsByLinks());
+
+    proc.write("self/mounts", "proc " + proc.path().string() + " proc rw,hidepid=invisible 0 0\n");
+    fs::create_directory(proc.path() / "driver");
+    EXPECT_EQ(processes.count(), 2u) << "listed";
+    EXPECT_FALSE(processes.countsByLinks());
+    EXPECT_EQ(processes.count(), 2u);
+    EXPECT_FALSE(processes.countsByLinks()) << "listed from then on";
+}
+
 TEST_F(ProcFolder, ProcessesThatAreNoFoldersLeaveTheDifferenceUnlearnt) {
     // Links to folders are listed as processes but raise no link count:
     // the link count falls short of the listing.
