@@ -4,7 +4,7 @@
 // stat("/proc") reports as its link count proc's own links plus the number
 // of processes (thread-group leaders) on the whole system, which the kernel
 // keeps up to date at every creation and end: one fstat of a kept
-// descriptor, a couple of microseconds, where a listing costs about a
+// descriptor, under a microsecond, where a listing costs about a
 // microsecond per process. What the link count adds to the processes is
 // proc's own link count, a constant of the running kernel; it is learned
 // against a listing, and taken as learned once two readings, each a
@@ -29,8 +29,11 @@
 // - the /proc shows every process: it is not mounted with hidepid=2 or 4,
 //   which leave out the processes of other users (asked again at each
 //   check, since /proc can be mounted again with other options).
-// Neither alone is enough: a container's own /proc gives a single NSpid
-// too, and pid 1 of a container shares its namespace with everything in it.
+// The first two are both needed: a container's own /proc gives a single
+// NSpid too, and a /proc of a container's namespace, seen from the initial
+// one, names the initial namespace for this process while listing only the
+// container's processes. (Comparing /proc/self/ns/pid with /proc/1/ns/pid
+// tells nothing: pid 1 of a container shares its namespace.)
 // Elsewhere, or while the difference is not learned, every count lists.
 #pragma once
 
