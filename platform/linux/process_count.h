@@ -29,11 +29,10 @@
 // - the /proc shows every process: it is not mounted with hidepid=2 or 4,
 //   which leave out the processes of other users (asked again at each
 //   check, since /proc can be mounted again with other options).
-// The first two are both needed: a container's own /proc gives a single
-// NSpid too, and a /proc of a container's namespace, seen from the initial
-// one, names the initial namespace for this process while listing only the
-// container's processes. (Comparing /proc/self/ns/pid with /proc/1/ns/pid
-// tells nothing: pid 1 of a container shares its namespace.)
+// NSpid alone is not enough, since a container's own /proc gives a single
+// pid too; the namespace's inode says which namespace it is. (Comparing
+// /proc/self/ns/pid with /proc/1/ns/pid tells nothing: pid 1 of a
+// container shares its namespace.)
 // Elsewhere, or while the difference is not learned, every count lists.
 #pragma once
 
