@@ -23,9 +23,22 @@ start_program_in_own_pid_namespace() {
     pid=$e2e_last_pid
     # unshare waits for its child and ignores SIGTERM meanwhile: the program
     # itself is told to end, through its own handling of the signal.
-    e2e_cleanup_commands+=("kill -TERM \$(cat /proc/$pid/task/*/children 2>/dev/null) 2>/dev/null")
+    e2e_cleanup_commands+=("end_program_in_own_pid_namespace $pid")
     win=$(timeout "$e2e_step_wait" xdotool search --sync --all --name '^Pelmar Graph$' 2>/dev/null | head -n 1) || true
     [ -n "$win" ] || e2e_fail "no window \"Pelmar Graph\" of the program in its own pid namespace"
+}
+
+# Ends the program that unshare $1 started (SIGTERM, which it handles even
+# as its namespace's pid 1; SIGKILL after three seconds), and waits for
+# unshare, which ends with it.
+end_program_in_own_pid_namespace() {
+    local unshare=$1 program i
+    program=$(cat /proc/"$unshare"/task/*/children 2>/dev/null | tr -d ' ')
+    [ -n "$program" ] && e2e_end_process "$program"
+    for ((i = 0; i < 30; i++)); do
+        e2e_running "$unshare" || return 0
+        sleep 0.1
+    done
 }
 
 case_tasks_counted_in_own_pid_namespace() {
