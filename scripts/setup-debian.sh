@@ -23,7 +23,8 @@ package_packages=(
   dpkg-dev file
 )
 
-# The tests only. Test tools go here, never above.
+# The tests only. Test tools go here, never above; x11-apps gives the soak
+# run its yardstick (xload).
 test_packages=(
   clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -13,6 +13,11 @@
 #
 #   SLEEPERS=N  starts N extra sleeping processes first (bench/soak's
 #               soak_sleepers, which ends them by their pids afterwards)
+#   CHURN=N     starts N short-lived processes a second throughout the run
+#               (bench/soak's soak_churn, each /bin/true), as a desktop
+#               starts them all the time
+#   XLOAD=1     runs xload -update 1 on the same display beside them, and
+#               gives its CPU time per update as a yardstick
 #   SIZE=N      restores each window and sizes it N x N instead of leaving
 #               it minimized
 #   DRIVES=N    HardDrives=N in the profile instead of 1
@@ -24,7 +29,8 @@
 # processes (its probe worker) counted in, and the resident memory at the end of
 # the warm-up, every minute after it and at the end; with the number of
 # processes on the machine and its load average, each a median of the
-# minutes.
+# minutes, and the tasks (processes and threads) the machine created a
+# second over the measured time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -32,12 +38,17 @@ minutes=${1:-10}
 builds=("${2:-$root/build}")
 [ -n "${3:-}" ] && builds+=("$3")
 sleepers=${SLEEPERS:-0}
+churn=${CHURN:-0}
+xload=${XLOAD:-}
 size=${SIZE:-}
 drives=${DRIVES:-1}
 
 total=$(awk -v m="$minutes" 'BEGIN { if (m + 0 <= 0) exit 1; printf "%d", m * 60 + 0.5 }') ||
     { echo "usage: $0 [MINUTES [BUILD [OTHER_BUILD]]]" >&2; exit 2; }
 [[ "$sleepers" =~ ^[0-9]+$ ]] || { echo "SLEEPERS must be a number" >&2; exit 2; }
+[[ "$churn" =~ ^[0-9]+$ ]] || { echo "CHURN must be a number" >&2; exit 2; }
+[[ -z "$xload" || "$xload" = 1 ]] || { echo "XLOAD must be 1 or empty" >&2; exit 2; }
+[[ -z "$xload" ]] || command -v xload >/dev/null || { echo "XLOAD needs xload (x11-apps)" >&2; exit 1; }
 [[ -z "$size" || "$size" =~ ^[1-9][0-9]*$ ]] || { echo "SIZE must be a number" >&2; exit 2; }
 [[ "$drives" =~ ^[0-9]+$ ]] || { echo "DRIVES must be a number" >&2; exit 2; }
 warmup=$((total >= 120 ? 60 : total / 2))
@@ -51,7 +62,8 @@ for build in "${builds[@]}"; do
 done
 tools=$(realpath "${builds[0]}/bench/soak")
 counter=$tools/soak_tick_counter
-[ -x "$counter" ] && { ((sleepers == 0)) || [ -x "$tools/soak_sleepers" ]; } ||
+[ -x "$counter" ] && { ((sleepers == 0)) || [ -x "$tools/soak_sleepers" ]; } &&
+    { ((churn == 0)) || [ -x "$tools/soak_churn" ]; } ||
     { echo "build the soak tools (bench/soak) in ${builds[0]} first" >&2; exit 1; }
 
 if [ -n "$size" ]; then
@@ -71,6 +83,20 @@ if ((sleepers > 0)); then
     e2e_wait_until 120 grep -q '^ready' "$e2e_dir/logs/sleepers" ||
         e2e_fail "the sleeping processes did not start"
     e2e_note "$(cat "$e2e_dir/logs/sleepers") sleeping processes"
+fi
+
+if ((churn > 0)); then
+    "$tools/soak_churn" "$churn" >"$e2e_dir/logs/churn" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 30 grep -q '^ready' "$e2e_dir/logs/churn" ||
+        e2e_fail "the short-lived processes did not start"
+    e2e_note "$churn short-lived processes a second"
+fi
+
+if [ -n "$xload" ]; then
+    xload -update 1 >"$e2e_dir/logs/xload" 2>&1 &
+    xload_pid=$!
+    e2e_pids+=("$xload_pid")
 fi
 
 # One instance per build, each in a working folder of its own where its tick
@@ -149,6 +175,19 @@ processes() {
     echo "${#all[@]}"
 }
 load() { cut -d' ' -f1 /proc/loadavg; }
+created() { awk '/^processes / { print $2 }' /proc/stat; }
+# The CPU time of process $1 in milliseconds (utime + stime of all its
+# threads).
+process_cpu() {
+    local stat
+    stat=$(cat "/proc/$1/stat") || e2e_fail "process $1 ended during the run"
+    stat=${stat##*) }
+    awk -v hz="$clock_ticks" '{ printf "%.0f", ($12 + $13) * 1000 / hz }' <<<"$stat"
+}
+# The scheduler's run time of process $1's threads, in nanoseconds.
+process_runtime() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { print sum + 0 }'
+}
 
 e2e_note "warming up for $warmup s, then measuring for $((total - warmup)) s"
 sleep "$warmup"
@@ -159,6 +198,9 @@ for i in "${!pids[@]}"; do
     rss_lines[$i]=$(cut -d' ' -f7 <<<"${first[$i]}")
     minute_cpu[$i]=""
 done
+created_first=$(created)
+[ -n "$xload" ] &&
+    xload_first="$(($(date +%s%N) / 1000)) $(process_cpu "$xload_pid") $(process_runtime "$xload_pid")"
 process_counts=""
 loads=""
 left=$((total - warmup))
@@ -177,6 +219,9 @@ while ((left > 0)); do
         last[$i]=$now
         rss_lines[$i]+=" $(cut -d' ' -f7 <<<"$now")"
     done
+    created_last=$(created)
+    [ -n "$xload" ] &&
+        xload_last="$(($(date +%s%N) / 1000)) $(process_cpu "$xload_pid") $(process_runtime "$xload_pid")"
     measured_from=${first[0]%% *}
     measured_to=${last[0]%% *}
     e2e_note "$(((measured_to - measured_from) / 1000000)) s measured"
@@ -191,6 +236,16 @@ printf '\nPelmar Graph, %s, SampleRate=100, %s min measured after the warm-up\n'
     "$shown" "$(awk -v s=$((total - warmup)) 'BEGIN { printf "%.1f", s / 60 }')"
 printf '  machine: %s processes, load average %s (medians of the minutes), %s CPUs\n' \
     "$(median <<<"$process_counts")" "$(median <<<"$loads")" "$(nproc)"
+printf '  churn:   %s short-lived processes a second started; the machine created %s tasks a second (processes and threads)\n' \
+    "$churn" "$(awk -v a="$created_first" -v b="$created_last" -v f="${first[0]%% *}" -v t="${last[0]%% *}" \
+        'BEGIN { printf "%.1f", (b - a) / ((t - f) / 1e6) }')"
+if [ -n "$xload" ]; then
+    awk -v a="$xload_first" -v b="$xload_last" 'BEGIN {
+        split(a, x, " "); split(b, y, " ")
+        updates = (y[1] - x[1]) / 1e6
+        printf "  xload -update 1:    %.3f ms CPU per update (utime+stime), %.3f ms (scheduler run time), over %d s\n",
+            (y[2] - x[2]) / updates, (y[3] - x[3]) / updates / 1e6, updates }'
+fi
 for i in "${!pids[@]}"; do
     awk -v a="${first[$i]}" -v b="${last[$i]}" -v rsses="${rss_lines[$i]}" \
         -v med="$(median <<<"${minute_cpu[$i]}")" -v th="$(threads "$i")" -v name="${programs[$i]}" 'BEGIN {

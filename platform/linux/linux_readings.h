@@ -73,21 +73,6 @@ std::optional<std::uint64_t> parseMemAvailable(std::string_view meminfo);
 // A text whose zones hold no free block at all gives -1.
 std::optional<int> largestFreeOrder(std::string_view buddyinfo);
 
-// The two fields of a /proc/loadavg text that change whenever a task
-// (a process or a thread) is created or ends: how many tasks there are, and
-// the pid handed out last.
-struct TaskTotals {
-    std::uint64_t tasks = 0;
-    std::uint64_t lastPid = 0;
-
-    bool operator==(const TaskTotals&) const = default;
-};
-std::optional<TaskTotals> parseLoadavgTasks(std::string_view loadavg);
-
-// The "processes" line of a /proc/stat text: how many tasks were created
-// since boot.
-std::optional<std::uint64_t> parseForkCount(std::string_view stat);
-
 // How many pids the NSpid line of a /proc/PID/status text gives: one for a
 // process in the pid namespace of that /proc, more for one in a namespace
 // nested inside it; empty without a readable line.
@@ -102,6 +87,12 @@ struct MountEntry {
 // The entries of a /proc/self/mounts text, with the octal escapes of the
 // fields (\040 for a blank and so on) decoded.
 std::vector<MountEntry> parseMounts(std::string_view mounts);
+
+// Whether the proc file system a /proc/self/mounts text shows mounted last
+// at procRoot leaves other users' processes out of its listing (hidepid=2,
+// invisible, or 4, ptraceable); false where the table has no proc mount
+// there.
+bool hidesOtherUsersProcesses(std::string_view mounts, std::string_view procRoot);
 
 // Whether statvfs of directory can be asked on the calling thread: the
 // directory is a mount point of the table (an absolute path in the table's

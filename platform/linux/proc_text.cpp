@@ -141,37 +141,6 @@ std::optional<int> largestFreeOrder(std::string_view buddyinfo) {
     return largest;
 }
 
-std::optional<TaskTotals> parseLoadavgTasks(std::string_view loadavg) {
-    // "0.20 0.18 0.12 1/80 11206": three load averages, running/total, the
-    // last pid.
-    for (int average = 0; average < 3; ++average) {
-        if (!nextField(loadavg)) {
-            return std::nullopt;
-        }
-    }
-    const auto running = nextNumber(loadavg);
-    if (!running || !loadavg.starts_with('/')) {
-        return std::nullopt;
-    }
-    loadavg.remove_prefix(1);
-    const auto tasks = nextNumber(loadavg);
-    const auto lastPid = tasks ? nextNumber(loadavg) : std::nullopt;
-    if (!lastPid) {
-        return std::nullopt;
-    }
-    return TaskTotals{*tasks, *lastPid};
-}
-
-std::optional<std::uint64_t> parseForkCount(std::string_view stat) {
-    constexpr std::string_view key = "processes ";
-    for (const auto line : lines(stat)) {
-        if (line.starts_with(key)) {
-            return leadingNumber(line.substr(key.size()));
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<unsigned> namespacePidCount(std::string_view status) {
     constexpr std::string_view key = "NSpid:";
     for (const auto line : lines(status)) {
@@ -203,6 +172,37 @@ std::vector<MountEntry> parseMounts(std::string_view mounts) {
         }
     }
     return result;
+}
+
+bool hidesOtherUsersProcesses(std::string_view mounts, std::string_view procRoot) {
+    std::optional<std::string> options; // of the last proc mount at procRoot
+    for (const auto line : lines(mounts)) {
+        std::istringstream fields{std::string(line)};
+        std::string source;
+        std::string target;
+        std::string type;
+        std::string mountOptions;
+        if (fields >> source >> target >> type >> mountOptions && type == "proc" &&
+            unescapeMountField(target) == procRoot) {
+            options = mountOptions;
+        }
+    }
+    if (!options) {
+        return false;
+    }
+    // hidepid=1 (noaccess) keeps every folder listed and only closes them.
+    constexpr std::string_view key = "hidepid=";
+    std::string_view rest = *options;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string_view option = rest.substr(0, comma);
+        if (option.starts_with(key)) {
+            const std::string_view value = option.substr(key.size());
+            return value != "0" && value != "off" && value != "1" && value != "noaccess";
+        }
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    return false;
 }
 
 } // namespace pelmar::linuxsys

@@ -1,5 +1,5 @@
-// Counting processes with getdents64 on a kept /proc descriptor, only when
-// the count may have changed.
+// Counting processes by the link count of a kept /proc descriptor, and
+// with getdents64 on it to learn and check what the link count adds.
 #include "process_count.h"
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@ namespace {
 // The pid namespace every other one descends from has this fixed inode
 // number, which /proc/PID/ns/pid names.
 constexpr std::string_view initialPidNamespace = "pid:[4026531836]";
+
+// Readings taken at once by the first count, to learn the difference.
+constexpr int startReadings = 8;
 
 // Room for a few thousand entries per getdents64 call.
 constexpr std::size_t entryBufferSize = 128 * 1024;
@@ -36,54 +40,119 @@ bool isNumericName(const char* name) {
 
 } // namespace
 
-ProcessCount::ProcessCount(const std::filesystem::path& procRoot)
-    : procRoot_(procRoot.string()), loadavg_((procRoot / "loadavg").string()),
-      stat_((procRoot / "stat").string()) {}
+ProcessCount::ProcessCount(const std::filesystem::path& procRoot,
+                           std::chrono::milliseconds checkInterval)
+    : procRoot_(procRoot.string()), checkInterval_(checkInterval) {}
 
 std::optional<unsigned> ProcessCount::count() {
-    const std::optional<Key> key = readKey();
-    if (key && key_ && *key == *key_) {
-        return count_;
+    if (!showsEveryProcess()) {
+        return list();
     }
-    const std::optional<unsigned> listed = list();
-    // The key was read before the listing: any change after it shows in the
-    // next key, so the count is kept only for this key.
-    key_ = listed ? key : std::nullopt;
-    count_ = listed.value_or(0);
+    if (difference_ && std::chrono::steady_clock::now() < nextCheck_) {
+        if (const auto counted = countByLinks()) {
+            return counted;
+        }
+        difference_.reset(); // the link count failed or makes no sense: learnt again
+    }
+    if (difference_ && !stillShowsEveryProcess()) {
+        difference_.reset();
+        return list();
+    }
+    // At the start a few readings at once, so that a busy moment does not
+    // leave the first ticks listing; later one reading per count, which
+    // lists no more than the count would without the link count.
+    const int readings = started_ ? 1 : startReadings;
+    started_ = true;
+    return learn(readings);
+}
+
+std::optional<unsigned> ProcessCount::countByLinks() {
+    const std::optional<std::int64_t> links = linkCount();
+    if (!links || *links < *difference_ ||
+        *links - *difference_ > std::numeric_limits<unsigned>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(*links - *difference_);
+}
+
+// Takes up to readings readings, until two in a row agree on the difference
+// (or, when it is learned, until one confirms it); the count is the last
+// listing.
+std::optional<unsigned> ProcessCount::learn(int readings) {
+    std::optional<unsigned> listed;
+    for (int i = 0; i < readings; ++i) {
+        const Reading reading = read();
+        listed = reading.listed;
+        if (!listed) {
+            difference_.reset();
+            lastDifference_.reset();
+            return std::nullopt;
+        }
+        if (!reading.difference) {
+            continue; // a process came or went: this reading tells nothing
+        }
+        if (difference_ && *reading.difference != *difference_) {
+            difference_.reset(); // a check that disagrees
+        } else if (!difference_ && lastDifference_ == reading.difference) {
+            difference_ = reading.difference;
+        }
+        lastDifference_ = reading.difference;
+        if (difference_) {
+            nextCheck_ = std::chrono::steady_clock::now() + checkInterval_;
+            return listed;
+        }
+    }
     return listed;
 }
 
-std::optional<ProcessCount::Key> ProcessCount::readKey() {
-    if (!isInitialNamespace() || !loadavg_.read(text_)) {
-        return std::nullopt;
+ProcessCount::Reading ProcessCount::read() {
+    const std::optional<std::int64_t> before = linkCount();
+    const std::optional<unsigned> listed = list();
+    const std::optional<std::int64_t> after = linkCount();
+    if (!listed || !before || before != after || *before < *listed) {
+        return Reading{listed, std::nullopt};
     }
-    const std::optional<TaskTotals> totals = parseLoadavgTasks(text_);
-    if (!totals || !stat_.read(text_)) {
-        return std::nullopt;
-    }
-    const std::optional<std::uint64_t> created = parseForkCount(text_);
-    if (!created) {
-        return std::nullopt;
-    }
-    return Key{*totals, *created};
+    return Reading{listed, *before - *listed};
 }
 
-// Whether this process is in the initial pid namespace and the /proc is the
-// one of its namespace (its NSpid has one pid), so that /proc lists every
-// task the totals count. A process never changes its pid namespace, so this
-// is asked once.
-bool ProcessCount::isInitialNamespace() {
-    if (!initialNamespace_) {
+// The link count of the /proc folder, from its kept descriptor (the kernel
+// works it out at every fstat, as at every stat of the path).
+std::optional<std::int64_t> ProcessCount::linkCount() {
+    if (!directory_ && !openDirectory()) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(directory_.get(), &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(status.st_nlink);
+}
+
+// At a check: whether /proc was mounted again meanwhile with options that
+// hide processes (its namespace stays what it was).
+bool ProcessCount::stillShowsEveryProcess() {
+    showsEveryProcess_.reset();
+    return showsEveryProcess();
+}
+
+// Whether the link count may stand for this /proc's listing (the header
+// says why). A process never changes its pid namespace, and a remount of
+// /proc is rare, so this is asked at the start and again at each check.
+bool ProcessCount::showsEveryProcess() {
+    if (!showsEveryProcess_) {
         std::array<char, 64> link{};
         const std::string self = procRoot_ + "/self/";
         const ssize_t length = ::readlink((self + "ns/pid").c_str(), link.data(), link.size());
         const bool initial =
             length > 0 &&
             std::string_view(link.data(), static_cast<std::size_t>(length)) == initialPidNamespace;
-        initialNamespace_ =
-            initial && readWholeFile(self + "status", text_) && namespacePidCount(text_) == 1u;
+        std::string text;
+        const bool ownNamespace =
+            initial && readWholeFile(self + "status", text) && namespacePidCount(text) == 1u;
+        showsEveryProcess_ = ownNamespace && readWholeFile(self + "mounts", text) &&
+                             !hidesOtherUsersProcesses(text, procRoot_);
     }
-    return *initialNamespace_;
+    return *showsEveryProcess_;
 }
 
 bool ProcessCount::openDirectory() {

@@ -6,12 +6,6 @@
 
 #include <set>
 
-namespace pelmar::linuxsys {
-void PrintTo(const TaskTotals& totals, std::ostream* os) {
-    *os << totals.tasks << " tasks, last pid " << totals.lastPid;
-}
-} // namespace pelmar::linuxsys
-
 namespace {
 
 using namespace pelmar::linuxsys;
@@ -80,57 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuddyRow{"Empty", "", std::nullopt}),
     RowName());
 
-// --- /proc/loadavg, /proc/stat, NSpid ---------------------------------------
-
-struct LoadavgRow {
-    const char* name;
-    const char* text;
-    std::optional<TaskTotals> expected;
-};
-
-class LoadavgTasksTest : public testing::TestWithParam<LoadavgRow> {};
-
-TEST_P(LoadavgTasksTest, AreTheTaskTotalAndTheLastPid) {
-    EXPECT_EQ(parseLoadavgTasks(GetParam().text), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Loadavg, LoadavgTasksTest,
-    testing::Values(LoadavgRow{"Typical", "11.52 10.75 5.07 8/285 12082\n", TaskTotals{285, 12082}},
-                    LoadavgRow{"WithoutNewline", "0.00 0.01 0.05 1/80 1", TaskTotals{80, 1}},
-                    LoadavgRow{"LargeNumbers", "1.00 1.00 1.00 15/123456 4194303\n",
-                               TaskTotals{123456, 4194303}},
-                    LoadavgRow{"NoLastPid", "0.00 0.01 0.05 1/80\n", std::nullopt},
-                    LoadavgRow{"NoSlash", "0.00 0.01 0.05 80 12\n", std::nullopt},
-                    LoadavgRow{"TooFewAverages", "0.00 0.01 1/80 12\n", std::nullopt},
-                    LoadavgRow{"Empty", "", std::nullopt}),
-    RowName());
-
-struct ForkCountRow {
-    const char* name;
-    const char* text;
-    std::optional<std::uint64_t> expected;
-};
-
-class ForkCountTest : public testing::TestWithParam<ForkCountRow> {};
-
-TEST_P(ForkCountTest, IsTheProcessesLine) {
-    EXPECT_EQ(parseForkCount(GetParam().text), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Stat, ForkCountTest,
-    testing::Values(ForkCountRow{"Typical",
-                                 "cpu  10 0 5 100 0 0 0 0 0 0\ncpu0 10 0 5 100 0 0 0 0 0 0\n"
-                                 "ctxt 42\nbtime 1700000000\nprocesses 13301\n"
-                                 "procs_running 8\nprocs_blocked 0\n",
-                                 13301},
-                    ForkCountRow{"LastLineWithoutNewline", "ctxt 1\nprocesses 7", 7},
-                    ForkCountRow{"OnlyProcsLines", "procs_running 8\nprocs_blocked 0\n",
-                                 std::nullopt},
-                    ForkCountRow{"NotANumber", "processes many\n", std::nullopt},
-                    ForkCountRow{"Empty", "", std::nullopt}),
-    RowName());
+// --- NSpid ------------------------------------------------------------------
 
 struct NamespacePidRow {
     const char* name;
@@ -153,6 +97,44 @@ INSTANTIATE_TEST_SUITE_P(
                     NamespacePidRow{"NoNSpidLine", "Name:\tpelmar\nPid:\t12084\n", std::nullopt},
                     NamespacePidRow{"NoPids", "NSpid:\n", std::nullopt},
                     NamespacePidRow{"NotAllNumbers", "NSpid:\t12 x\n", std::nullopt}),
+    RowName());
+
+// --- Whether a proc mount hides processes ----------------------------------
+
+struct HiddenRow {
+    const char* name;
+    const char* mounts;
+    bool hides;
+};
+
+class HiddenProcessesTest : public testing::TestWithParam<HiddenRow> {};
+
+TEST_P(HiddenProcessesTest, OnlyHidepidThatLeavesFoldersOutHides) {
+    EXPECT_EQ(hidesOtherUsersProcesses(GetParam().mounts, "/proc"), GetParam().hides);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, HiddenProcessesTest,
+    testing::Values(
+        HiddenRow{"NoOption", "proc /proc proc rw,nosuid,nodev,noexec,relatime 0 0\n", false},
+        HiddenRow{"Invisible", "proc /proc proc rw,relatime,hidepid=invisible 0 0\n", true},
+        HiddenRow{"InvisibleByNumber", "proc /proc proc rw,relatime,hidepid=2 0 0\n", true},
+        HiddenRow{"Ptraceable", "proc /proc proc rw,hidepid=ptraceable,gid=27 0 0\n", true},
+        HiddenRow{"PtraceableByNumber", "proc /proc proc rw,hidepid=4 0 0\n", true},
+        // Folders closed to other users are still listed.
+        HiddenRow{"NoAccess", "proc /proc proc rw,hidepid=noaccess 0 0\n", false},
+        HiddenRow{"NoAccessByNumber", "proc /proc proc rw,hidepid=1 0 0\n", false},
+        HiddenRow{"Off", "proc /proc proc rw,hidepid=off 0 0\n", false},
+        HiddenRow{"AnotherMountPoint",
+                  "proc /proc proc rw 0 0\n"
+                  "proc /srv/jail/proc proc rw,hidepid=2 0 0\n",
+                  false},
+        HiddenRow{"LastMountThereCounts",
+                  "proc /proc proc rw 0 0\n"
+                  "proc /proc proc rw,hidepid=2 0 0\n",
+                  true},
+        HiddenRow{"NotAProcFileSystem", "tmpfs /proc tmpfs rw,hidepid=2 0 0\n", false},
+        HiddenRow{"NoProcMount", "/dev/vda / ext4 rw 0 0\n", false}),
     RowName());
 
 // --- /proc/self/mounts ----------------------------------------------------
