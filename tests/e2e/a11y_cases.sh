@@ -389,10 +389,11 @@ case_keyboard_alone() {
     wait_popup_menu
     e2e_keys x
     e2e_wait_until "$e2e_step_wait" e2e_is_maximized "$win" || e2e_fail "Ma&ximize by its mnemonic did nothing"
-    # Setup: the last item; Alt and a label's letter reach its field, Enter is OK.
+    # Setup: the item above the last, Alert When Red; Alt and a label's
+    # letter reach its field, Enter is OK.
     e2e_keys shift+F10
     wait_popup_menu
-    e2e_keys Up Return
+    e2e_keys Up Up Return
     dialog=$(e2e_window_of "$pid" "Pelmar Setup")
     [ -n "$dialog" ] || e2e_fail "no Setup dialog from the keyboard"
     e2e_wait_until "$e2e_step_wait" has_focus "$dialog" || e2e_fail "the Setup dialog has no focus"
@@ -405,7 +406,7 @@ case_keyboard_alone() {
     e2e_activate "$win"
     e2e_keys Menu
     wait_popup_menu
-    e2e_keys Up Up Return
+    e2e_keys Up Up Up Return
     dialog=$(e2e_window_of "$pid" "About Pelmar")
     [ -n "$dialog" ] || e2e_fail "no About box from the keyboard"
     close_dialog_by "About Pelmar" Escape
