@@ -14,7 +14,7 @@ namespace {
 void drawChart(benchmark::State& state) {
     pelmar::fake::FakeReadings& fake = pelmar::fake::install();
     fake.drives[3] = pelmar::fake::DiskClusters{8, 5000, 512, 10000};
-    Settings = SETTINGS{1u << 20, 1u << 20, 1000, 6, 100, 1};
+    Settings = SETTINGS{1u << 20, 1u << 20, 1000, 6, 100, 1, FALSE};
     redBrush = CreateSolidBrush(RGB(255, 0, 0));
     greenBrush = CreateSolidBrush(RGB(0, 255, 0));
     yellowBrush = CreateSolidBrush(RGB(255, 255, 0));

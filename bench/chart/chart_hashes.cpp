@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     redBrush = CreateSolidBrush(RGB(255, 0, 0));
     greenBrush = CreateSolidBrush(RGB(0, 255, 0));
     yellowBrush = CreateSolidBrush(RGB(255, 255, 0));
-    Settings = SETTINGS{1u << 20, 1u << 20, 1000, 6, 100, 1};
+    Settings = SETTINGS{1u << 20, 1u << 20, 1000, 6, 100, 1, FALSE};
     for (int n = 0; n < count; ++n) {
         const int width = randomSide(dice);
         const int height = dice.oneIn(3) ? width : randomSide(dice);
