@@ -49,19 +49,30 @@ struct LockWait {
 };
 
 // The waits given up on that are still blocked, by lock file.
-std::mutex outstandingMutex;
-std::map<fs::path, std::shared_ptr<LockWait>> outstandingWaits;
+struct OutstandingWaits {
+    std::mutex mutex;
+    std::map<fs::path, std::shared_ptr<LockWait>> byLockFile;
+};
+
+// Never destroyed: a wait given up on may still be blocked on its own thread
+// when the process exits, and forgets itself here when the lock comes free,
+// which may be while the exit runs the destructors of statics.
+OutstandingWaits& outstanding() {
+    static auto* const waits = new OutstandingWaits; // NOLINT(cppcoreguidelines-owning-memory)
+    return *waits;
+}
 
 bool isWaitOutstanding(const fs::path& lockFile) {
-    const std::lock_guard guard(outstandingMutex);
-    return outstandingWaits.contains(lockFile);
+    const std::lock_guard guard(outstanding().mutex);
+    return outstanding().byLockFile.contains(lockFile);
 }
 
 void forgetWait(const fs::path& lockFile, const std::shared_ptr<LockWait>& wait) {
-    const std::lock_guard guard(outstandingMutex);
-    const auto found = outstandingWaits.find(lockFile);
-    if (found != outstandingWaits.end() && found->second == wait) {
-        outstandingWaits.erase(found);
+    const std::lock_guard guard(outstanding().mutex);
+    auto& waits = outstanding().byLockFile;
+    const auto found = waits.find(lockFile);
+    if (found != waits.end() && found->second == wait) {
+        waits.erase(found);
     }
 }
 
@@ -113,8 +124,8 @@ std::optional<UniqueFd> waitForLock(const fs::path& lockFile, UniqueFd fd,
     {
         // Listed before the thread starts, so that a wait given up on is
         // always found until its thread has forgotten it.
-        const std::lock_guard guard(outstandingMutex);
-        outstandingWaits[lockFile] = wait;
+        const std::lock_guard guard(outstanding().mutex);
+        outstanding().byLockFile[lockFile] = wait;
     }
     std::thread(blockForLock, lockFile, wait, raw).detach();
     for (;;) {
