@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QtEndian>
 
 namespace pelmar {
 
@@ -47,18 +48,15 @@ QList<BusImage> busImages(const QImage& image) {
     if (image.isNull()) {
         return {};
     }
+    // ARGB32 keeps each pixel as the number 0xAARRGGBB; the bus wants its
+    // bytes in that order, which is the number in big-endian order.
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const qsizetype rowBytes = qsizetype{argb.width()} * 4;
     BusImage out{argb.width(), argb.height(), {}};
-    out.pixels.reserve(argb.width() * argb.height() * 4);
+    out.pixels.resize(rowBytes * argb.height());
     for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            const QRgb pixel = row[x];
-            out.pixels.append(static_cast<char>(qAlpha(pixel)));
-            out.pixels.append(static_cast<char>(qRed(pixel)));
-            out.pixels.append(static_cast<char>(qGreen(pixel)));
-            out.pixels.append(static_cast<char>(qBlue(pixel)));
-        }
+        qToBigEndian<quint32>(argb.constScanLine(y), argb.width(),
+                              out.pixels.data() + y * rowBytes);
     }
     return {out};
 }

@@ -5,6 +5,7 @@
 // have no host or answer with junk.
 #include "user_fixture.h"
 
+#include "bus_types.h"
 #include "notifier_item.h"
 #include "private_bus.h"
 #include "test_rows.h"
@@ -17,6 +18,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QImage>
 #include <QObject>
 #include <QTest>
 
@@ -692,3 +694,35 @@ TEST(WatcherHostTest, TheItemFollowsHostsThatComeAndGo) {
 } // namespace
 
 #include "bus_test.moc"
+
+namespace bus_test {
+
+// IconPixmap's bytes: each pixel alpha, red, green, blue, row after row,
+// whatever the image's own format and the machine's byte order.
+TEST(BusImageTest, GivesEachPixelAsAlphaRedGreenBlueRowAfterRow) {
+    QImage image(3, 2, QImage::Format_ARGB32);
+    const QRgb pixels[2][3] = {{0xFF102030, 0x80405060, 0x00000000},
+                               {0xFFFFFFFF, 0x01020304, 0xFE0A0B0C}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            image.setPixel(x, y, pixels[y][x]);
+        }
+    }
+    const QList<pelmar::BusImage> images = pelmar::busImages(image);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].width, 3);
+    EXPECT_EQ(images[0].height, 2);
+    const QByteArray expected = QByteArray::fromHex("ff102030"
+                                                    "80405060"
+                                                    "00000000"
+                                                    "ffffffff"
+                                                    "01020304"
+                                                    "fe0a0b0c");
+    EXPECT_EQ(images[0].pixels.toHex(), expected.toHex());
+
+    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(pelmar::busImages(opaque)[0].pixels.left(4).toHex(), QByteArray("ff102030"));
+    EXPECT_TRUE(pelmar::busImages(QImage()).isEmpty());
+}
+
+} // namespace bus_test
