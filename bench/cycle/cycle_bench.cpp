@@ -7,72 +7,24 @@
 // biggest block glibc's allocator keeps for reuse (32 MB), so that every
 // new bitmap would be fresh pages from the system but for GDI's spare
 // pixels. And the icon with many drive axes (26, 1000 and 65530 drives).
-#include "fake_readings.h"
-#include "linux_readings.h"
-#include "pelmar.h"
-#include "readings.h"
-#include "shell.h"
-#include "user_module.h"
-#include "user_windows.h"
+#include "cycle_program.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QTemporaryDir>
-#include <QWidget>
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 namespace {
 
-enum class Readings { machine, fake };
-
-// The main window as the program makes it, sized for the benchmark.
-HWND startProgram(int side) {
-    RegisterMainClass(pelmar::instanceHandle());
-    CreateMainWindow(pelmar::instanceHandle());
-    HWND hWnd = NULL;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (HWND known = pelmar::windowOfWidget(widget)) {
-            hWnd = known;
-        }
-    }
-    if (side != 32) {
-        ShowWindow(hWnd, SW_RESTORE);
-        pelmar::widgetOfWindow(hWnd)->resize(side, side);
-        QCoreApplication::processEvents();
-    }
-    return hWnd;
-}
-
-void drain() {
-    // The notice the cycle posted, and anything the window system added.
-    MSG msg;
-    PostMessage(NULL, WM_NULL, 0, 0);
-    do {
-        GetMessage(&msg, NULL, 0, 0);
-        DispatchMessage(&msg);
-    } while (msg.message != WM_NULL || msg.hwnd != NULL);
-}
+using cycle::drain;
+using cycle::Readings;
 
 void sampleCycle(benchmark::State& state, Readings readings, long hardDrives = 1) {
-    QTemporaryDir folder;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path().toStdString());
-    qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
-    std::filesystem::create_directory("pelmar");
-    std::ofstream("pelmar/WIN.INI") << "[PelmarGraph]\nHardDrives=" << hardDrives << "\n";
-    if (readings == Readings::fake) {
-        pelmar::fake::install();
-    } else {
-        pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
-    }
     const int side = static_cast<int>(state.range(0));
-    HWND hWnd = startProgram(side);
-    RECT rc;
-    GetClientRect(hWnd, &rc);
-    drain();
+    const cycle::Program program(
+        readings, side != 32 ? std::optional<QSize>(QSize(side, side)) : std::nullopt,
+        "[PelmarGraph]\nHardDrives=" + std::to_string(hardDrives) + "\n");
+    const HWND hWnd = program.window();
+    const RECT rc = program.clientRect();
 
     for (auto _ : state) {
         SendMessage(hWnd, WM_TIMER, SAMPLE_TIMER, 0);
@@ -81,12 +33,6 @@ void sampleCycle(benchmark::State& state, Readings readings, long hardDrives = 1
 
     state.counters["width"] = rc.right;
     state.counters["height"] = rc.bottom;
-    pelmar::endTask();
-    DeleteObject(redBrush);
-    DeleteObject(greenBrush);
-    DeleteObject(yellowBrush);
-    pelmar::installReadings(nullptr);
-    std::filesystem::current_path(previous);
 }
 
 void BM_SampleCycleMachine(benchmark::State& state) {

@@ -11,24 +11,12 @@
 //     valgrind --tool=callgrind --toggle-collect='*runTicks*' tick_runner ...
 //
 // and a debugger or a tracer sees the same calls for every build.
-#include "fake_readings.h"
-#include "linux_readings.h"
-#include "pelmar.h"
-#include "readings.h"
-#include "shell.h"
-#include "user_module.h"
-#include "user_windows.h"
-
-#include <QApplication>
-#include <QCoreApplication>
-#include <QTemporaryDir>
-#include <QWidget>
+#include "cycle_program.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,33 +41,7 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The main window as the program makes it: minimized, or restored at 400 x 300.
-HWND startProgram(bool restored) {
-    RegisterMainClass(pelmar::instanceHandle());
-    CreateMainWindow(pelmar::instanceHandle());
-    HWND hWnd = NULL;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (HWND known = pelmar::windowOfWidget(widget)) {
-            hWnd = known;
-        }
-    }
-    if (restored) {
-        ShowWindow(hWnd, SW_RESTORE);
-        pelmar::widgetOfWindow(hWnd)->resize(400, 300);
-        QCoreApplication::processEvents();
-    }
-    return hWnd;
-}
-
-// The notice the cycle posted, and anything the window system added.
-void drain() {
-    MSG msg;
-    PostMessage(NULL, WM_NULL, 0, 0);
-    do {
-        GetMessage(&msg, NULL, 0, 0);
-        DispatchMessage(&msg);
-    } while (msg.message != WM_NULL || msg.hwnd != NULL);
-}
+using cycle::drain;
 
 __attribute__((noinline)) void runTicks(HWND hWnd, int count, TickTimes& times) {
     for (int n = 0; n < count; ++n) {
@@ -109,19 +71,11 @@ int main(int argc, char** argv) {
     const bool fake = argc > 3 && std::string(argv[3]) == "fake";
     QApplication application(argc, argv);
 
-    QTemporaryDir folder;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path().toStdString());
-    qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
-    if (fake) {
-        pelmar::fake::install();
-    } else {
-        pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
-    }
-    HWND hWnd = startProgram(where == "restored");
-    RECT rc;
-    GetClientRect(hWnd, &rc);
-    drain();
+    const cycle::Program program(fake ? cycle::Readings::fake : cycle::Readings::machine,
+                                 where == "restored" ? std::optional<QSize>(QSize(400, 300))
+                                                     : std::nullopt);
+    const HWND hWnd = program.window();
+    const RECT rc = program.clientRect();
 
     TickTimes times;
     runTicks(hWnd, count, times);
@@ -129,11 +83,5 @@ int main(int argc, char** argv) {
                 static_cast<long>(rc.right), static_cast<long>(rc.bottom), count,
                 median(times.wallMicroseconds), median(times.cpuMicroseconds));
 
-    pelmar::endTask();
-    DeleteObject(redBrush);
-    DeleteObject(greenBrush);
-    DeleteObject(yellowBrush);
-    pelmar::installReadings(nullptr);
-    std::filesystem::current_path(previous);
     return 0;
 }
