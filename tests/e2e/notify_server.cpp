@@ -10,19 +10,18 @@
 //   notifier ID ACTION  the same ActionInvoked, but from another connection
 //                       to the bus, as any client could send it
 //   silent              from now on Notify is never answered
+#include "stdin_lines.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QSocketNotifier>
 #include <QStringList>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -142,39 +141,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "notify_server: cannot take the server's name on the session bus\n");
         return 1;
     }
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end = pending.find('\n'); end != std::string::npos;
-             end = pending.find('\n')) {
-            std::istringstream line(pending.substr(0, end));
-            pending.erase(0, end + 1);
-            std::string command;
-            uint id = 0;
-            std::string word;
-            line >> command >> id >> word;
-            if (command == "invoke") {
-                server.send(QStringLiteral("ActionInvoked"), {id, QString::fromStdString(word)});
-            } else if (command == "close") {
-                server.send(QStringLiteral("NotificationClosed"),
-                            {id, static_cast<uint>(std::stoul(word))});
-            } else if (command == "notifier") {
-                QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                                      QStringLiteral("stranger"));
-                QDBusMessage signal = QDBusMessage::createSignal(serverPath, serverInterface,
-                                                                 QStringLiteral("ActionInvoked"));
-                signal.setArguments({id, QString::fromStdString(word)});
-                other.send(signal);
-            } else if (command == "silent") {
-                server.setSilent();
-            }
+    const StdinLines input([&server](const std::string& text) {
+        std::istringstream line(text);
+        std::string command;
+        uint id = 0;
+        std::string word;
+        line >> command >> id >> word;
+        if (command == "invoke") {
+            server.send(QStringLiteral("ActionInvoked"), {id, QString::fromStdString(word)});
+        } else if (command == "close") {
+            server.send(QStringLiteral("NotificationClosed"),
+                        {id, static_cast<uint>(std::stoul(word))});
+        } else if (command == "notifier") {
+            QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                                  QStringLiteral("stranger"));
+            QDBusMessage signal = QDBusMessage::createSignal(serverPath, serverInterface,
+                                                             QStringLiteral("ActionInvoked"));
+            signal.setArguments({id, QString::fromStdString(word)});
+            other.send(signal);
+        } else if (command == "silent") {
+            server.setSilent();
         }
     });
     return app.exec();

@@ -7,18 +7,17 @@
 // again; each change is announced as StatusNotifierHostRegistered or
 // StatusNotifierHostUnregistered. With --junk every answer it gives is of
 // another type than the protocol's.
+#include "stdin_lines.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QSocketNotifier>
 #include <QStringList>
 
 #include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -153,23 +152,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Lines on standard input say whether a host is there.
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[256];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end = pending.find('\n'); end != std::string::npos;
-             end = pending.find('\n')) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line == "host" || line == "no host") {
-                watcher.setHost(line == "host");
-            }
+    const StdinLines input([&watcher](const std::string& line) {
+        if (line == "host" || line == "no host") {
+            watcher.setHost(line == "host");
         }
     });
     return app.exec();
