@@ -107,6 +107,10 @@ public:
     bool deleteFile(const std::string& path) override { return probe_.remove(path); }
 
 private:
+    struct ProbeFolder {
+        std::string folder;
+        bool answersHere = false;
+    };
     struct MemoryReading {
         std::uint64_t bytes;
         std::uint64_t takenAt;
@@ -128,6 +132,7 @@ private:
         if (mountWatch_.needsReading(mountsPath_)) {
             mountWatch_.read(text_);
             mounts_ = parseMounts(text_);
+            probeFolder_.reset();
             mountDirectories_ =
                 defaultDriveDirectories(mounts_, [this](const std::vector<std::string>& paths) {
                     return mountPointsAreDirectories(paths);
@@ -161,9 +166,16 @@ private:
 
     // Whether the probe's calls in folder are made on this thread: the same
     // rule as a drive's statvfs, worked out from the mount table's text.
+    // The answer is kept for the folder asked last (the working folder, the
+    // same at every probe) until the mount table is read again: it follows
+    // from the table's text and the folder's name alone, and the table is
+    // read again after any mount or unmount.
     bool probeAnswersHere(const std::string& folder) {
         defaultDirectories(); // the mount table as it is now
-        return staysOnLocalFileSystems(mounts_, folder);
+        if (!probeFolder_ || probeFolder_->folder != folder) {
+            probeFolder_ = ProbeFolder{folder, staysOnLocalFileSystems(mounts_, folder)};
+        }
+        return probeFolder_->answersHere;
     }
 
     LinuxOptions options_;
@@ -176,6 +188,7 @@ private:
     MountTableWatch mountWatch_;
     std::vector<MountEntry> mounts_;
     std::vector<std::string> mountDirectories_;
+    std::optional<ProbeFolder> probeFolder_; // of the mount table as last read
     DriveSpace driveSpace_;
     std::vector<std::string> offThread_; // the directories of a round asked off this thread
     OffThreadQuestions<bool> mountPointLooks_;
