@@ -231,16 +231,32 @@ WORD LineBand(LPCSTR lpszLine) {
     return BAND_LOW;
 }
 
+// Copies lpszFrom into lpszTo of cbTo bytes (at least 1), cut to fit with
+// its null, as snprintf's "%s" would.
+static void CopyCut(LPSTR lpszTo, LPCSTR lpszFrom, WORD cbTo) {
+    size_t cch = strlen(lpszFrom);
+
+    if (cch > (size_t)cbTo - 1)
+        cch = (size_t)cbTo - 1;
+    memcpy(lpszTo, lpszFrom, cch);
+    lpszTo[cch] = '\0';
+}
+
 void AxisName(SHORT nAxis, LPSTR lpszName, WORD cbName) {
     if (cbName == 0)
         return;
     SHORT nDrive = (SHORT)(nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE);
+    char szLetter[3];
 
+    // Copied rather than formatted: every chart names each of its axes.
     if (nAxis >= 0 && nAxis < FIXED_AXES)
-        snprintf(lpszName, cbName, "%s", szFixedAxisNames[nAxis]);
-    else if (nDrive >= FIRST_DRIVE && nDrive <= LAST_DRIVE)
-        snprintf(lpszName, cbName, "%c:", (char)('A' + nDrive - 1));
-    else
+        CopyCut(lpszName, szFixedAxisNames[nAxis], cbName);
+    else if (nDrive >= FIRST_DRIVE && nDrive <= LAST_DRIVE) {
+        szLetter[0] = (char)('A' + nDrive - 1);
+        szLetter[1] = ':';
+        szLetter[2] = '\0';
+        CopyCut(lpszName, szLetter, cbName);
+    } else
         snprintf(lpszName, cbName, "Drive %d (past Z:)", nDrive - FIRST_DRIVE + 1);
 }
 

@@ -196,6 +196,34 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryRow{"NoRoomAtAll", {1.0, 0.2}, 4, ""}),
     RowName{});
 
+struct NameRow {
+    std::string name;
+    SHORT axis;
+    WORD size;
+    std::string expected;
+};
+
+class AxisNameTest : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(AxisNameTest, IsCutToItsBuffer) {
+    const NameRow& row = GetParam();
+    std::vector<char> text(row.size + 1u, '#');
+    AxisName(row.axis, text.data(), row.size);
+    EXPECT_EQ(text[row.size], '#') << "wrote past the end";
+    EXPECT_EQ(std::string(text.data()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AxisNameTest,
+    ::testing::Values(NameRow{"FixedAxis", AXIS_LARGEST_BLOCK, AXIS_NAME_SIZE, "Largest block"},
+                      NameRow{"FixedAxisCut", AXIS_FREE_MEMORY, 5, "Free"},
+                      NameRow{"FirstDrive", AXIS_FIRST_DRIVE, AXIS_NAME_SIZE, "C:"},
+                      NameRow{"LastDrive", AXIS_FIRST_DRIVE + 23, AXIS_NAME_SIZE, "Z:"},
+                      NameRow{"DriveCut", AXIS_FIRST_DRIVE + 1, 2, "D"},
+                      NameRow{"PastZ", AXIS_FIRST_DRIVE + 24, AXIS_NAME_SIZE, "Drive 25 (past Z:)"},
+                      NameRow{"OnlyRoomForTheNull", AXIS_TIMER, 1, ""}),
+    RowName{});
+
 class ChartReadoutTest : public ::testing::Test {
 protected:
     void SetUp() override { useReferenceSettings(); }
