@@ -353,6 +353,72 @@ INSTANTIATE_TEST_SUITE_P(
                       LineRow{"NamedWithoutAReading", 5, nan, "C: (/) no reading, low"}),
     RowName{});
 
+// A chart's lines are kept from one readout to the next: a line is made
+// again when anything it follows from changed, each row changing one thing.
+enum class LineChange { none, value, setting, driveName, notANumberAgain };
+
+struct KeptLineRow {
+    std::string name;
+    LineChange change;
+    WORD line; // of the readout, 1 for the first axis
+};
+
+class KeptLineTest : public ChartTest, public ::testing::WithParamInterface<KeptLineRow> {
+protected:
+    void SetUp() override {
+        ChartTest::SetUp();
+        fake->machineDrives = {"/", "/home"};
+        useReferenceSettings();
+    }
+
+    std::string lineOfReadout(const std::vector<double>& values, WORD line) {
+        ChartReadout(values.data(), static_cast<WORD>(values.size()), szReadout, sizeof(szReadout));
+        char szLine[READOUT_LINE_SIZE];
+        EXPECT_TRUE(ReadoutLine(szReadout, line, szLine, sizeof(szLine)));
+        return szLine;
+    }
+};
+
+TEST_P(KeptLineTest, IsMadeAgainWhenWhatItFollowsFromChanged) {
+    const KeptLineRow& row = GetParam();
+    std::vector<double> values = {0.5, 0.5, 1.0, 1.0, 0.5, 0.31, nan};
+    const std::string before = lineOfReadout(values, row.line);
+    switch (row.change) {
+    case LineChange::none:
+    case LineChange::notANumberAgain:
+        break;
+    case LineChange::value:
+        values[row.line - 1u] = 0.25;
+        break;
+    case LineChange::setting:
+        Settings.maxMemBytes = 4096u << 10;
+        Settings.maxTasks = 300;
+        break;
+    case LineChange::driveName:
+        fake = &fake::install();
+        fake->machineDrives = {"/", "/elsewhere"};
+        break;
+    }
+    const std::string now = lineOfReadout(values, row.line);
+    EXPECT_EQ(now, lineOf(static_cast<SHORT>(row.line - 1u), values[row.line - 1u]));
+    if (row.change == LineChange::none || row.change == LineChange::notANumberAgain) {
+        EXPECT_EQ(now, before);
+    } else {
+        EXPECT_NE(now, before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptLineTest,
+    ::testing::Values(KeptLineRow{"Unchanged", LineChange::none, 1},
+                      KeptLineRow{"AnotherValue", LineChange::value, 1},
+                      KeptLineRow{"AnotherValueOfADrive", LineChange::value, 6},
+                      KeptLineRow{"AnotherReferenceLevel", LineChange::setting, 1},
+                      KeptLineRow{"AnotherTaskCount", LineChange::setting, 5},
+                      KeptLineRow{"TheDriveNamedAnew", LineChange::driveName, 7},
+                      KeptLineRow{"NotANumberTwice", LineChange::notANumberAgain, 7}),
+    RowName{});
+
 // What the sampler measured comes back in words: the readings go through
 // SampleAxis and the line says them, at the edges of each band.
 struct SampledProbeRow {
