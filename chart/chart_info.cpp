@@ -29,7 +29,7 @@ static void FillParts(CHARTPART* pParts, WORD* pBands, const AxisValue* pValues,
 
     for (i = 0; i < nAxes; i++) {
         NextWedge(i, nAxes, pValues[i], W, H, &wedge);
-        SectorBox(&wedge, nAxes, W, H, &pParts[i].rcBounds);
+        KeptSectorBox(i, &wedge, nAxes, W, H, &pParts[i].rcBounds);
         AxisName((SHORT)i, pParts[i].szName, sizeof(pParts[i].szName));
         if (ReadoutLine(szReadout, (WORD)(i + 1), pParts[i].szText, sizeof(pParts[i].szText)))
             pBands[i] = LineBand(pParts[i].szText);

@@ -145,3 +145,38 @@ void SectorBox(const WEDGE* lpWedge, WORD nAxes, INT W, INT H, RECT* lprcBox) {
     lprcBox->right = (INT)fmin((double)W, ceil(dBox[2]));
     lprcBox->bottom = (INT)fmin((double)H, ceil(dBox[3]));
 }
+
+// A sector box with what it was worked out from.
+typedef struct tagKEPTBOX {
+    BOOL bKept;
+    POINT ptStart;
+    POINT ptEnd;
+    WORD nAxes;
+    INT W;
+    INT H;
+    RECT rcBox;
+} KEPTBOX;
+
+static KEPTBOX keptBoxes[MAX_AXES];
+
+void KeptSectorBox(WORD nAxis, const WEDGE* lpWedge, WORD nAxes, INT W, INT H, RECT* lprcBox) {
+    KEPTBOX* pKept;
+
+    if (nAxis >= MAX_AXES) {
+        SectorBox(lpWedge, nAxes, W, H, lprcBox);
+        return;
+    }
+    pKept = &keptBoxes[nAxis];
+    if (!pKept->bKept || pKept->nAxes != nAxes || pKept->W != W || pKept->H != H ||
+        pKept->ptStart.x != lpWedge->ptStart.x || pKept->ptStart.y != lpWedge->ptStart.y ||
+        pKept->ptEnd.x != lpWedge->ptEnd.x || pKept->ptEnd.y != lpWedge->ptEnd.y) {
+        SectorBox(lpWedge, nAxes, W, H, &pKept->rcBox);
+        pKept->bKept = TRUE;
+        pKept->ptStart = lpWedge->ptStart;
+        pKept->ptEnd = lpWedge->ptEnd;
+        pKept->nAxes = nAxes;
+        pKept->W = W;
+        pKept->H = H;
+    }
+    *lprcBox = pKept->rcBox;
+}

@@ -44,6 +44,13 @@ void NextWedge(WORD i, WORD nAxes, AxisValue v, INT W, INT H, WEDGE* lpWedge);
 // lies in it.
 void SectorBox(const WEDGE* lpWedge, WORD nAxes, INT W, INT H, RECT* lprcBox);
 
+// SectorBox of the wedge of axis nAxis, kept from the last call for that
+// axis and worked out again only when the wedge's two points, the number of
+// axes or the client area differ from that call's: the box follows from
+// them alone, and they stay the same from tick to tick while the window
+// keeps its size. Axes from MAX_AXES on are worked out at every call.
+void KeptSectorBox(WORD nAxis, const WEDGE* lpWedge, WORD nAxes, INT W, INT H, RECT* lprcBox);
+
 // The axis whose sector holds the pixel pt of a client area of W x H with
 // nAxes axes, or -1 for a pixel outside the outline ellipse (and when there
 // are no axes).

@@ -231,16 +231,32 @@ WORD LineBand(LPCSTR lpszLine) {
     return BAND_LOW;
 }
 
+// Copies lpszFrom into lpszTo of cbTo bytes (at least 1), cut to fit with
+// its null, as snprintf's "%s" would.
+static void CopyCut(LPSTR lpszTo, LPCSTR lpszFrom, WORD cbTo) {
+    size_t cch = strlen(lpszFrom);
+
+    if (cch > (size_t)cbTo - 1)
+        cch = (size_t)cbTo - 1;
+    memcpy(lpszTo, lpszFrom, cch);
+    lpszTo[cch] = '\0';
+}
+
 void AxisName(SHORT nAxis, LPSTR lpszName, WORD cbName) {
     if (cbName == 0)
         return;
     SHORT nDrive = (SHORT)(nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE);
+    char szLetter[3];
 
+    // Copied rather than formatted: every chart names each of its axes.
     if (nAxis >= 0 && nAxis < FIXED_AXES)
-        snprintf(lpszName, cbName, "%s", szFixedAxisNames[nAxis]);
-    else if (nDrive >= FIRST_DRIVE && nDrive <= LAST_DRIVE)
-        snprintf(lpszName, cbName, "%c:", (char)('A' + nDrive - 1));
-    else
+        CopyCut(lpszName, szFixedAxisNames[nAxis], cbName);
+    else if (nDrive >= FIRST_DRIVE && nDrive <= LAST_DRIVE) {
+        szLetter[0] = (char)('A' + nDrive - 1);
+        szLetter[1] = ':';
+        szLetter[2] = '\0';
+        CopyCut(lpszName, szLetter, cbName);
+    } else
         snprintf(lpszName, cbName, "Drive %d (past Z:)", nDrive - FIRST_DRIVE + 1);
 }
 
@@ -262,7 +278,8 @@ static BOOL AppendPart(LPSTR lpszText, WORD cbText, LPCSTR lpszPart) {
 void ChartSummary(const WORD* pBands, WORD nAxes, LPSTR lpszText, WORD cbText) {
     static const WORD wLeading[2] = {BAND_LOW, BAND_GETTING_LOW};
     char szName[AXIS_NAME_SIZE];
-    char szPart[AXIS_NAME_SIZE + 16];
+    char szPart[AXIS_NAME_SIZE + 16]; // a name and the longest band, "getting low"
+    size_t cchName;
     WORD nPlenty = 0;
     WORD i;
     WORD k;
@@ -277,8 +294,14 @@ void ChartSummary(const WORD* pBands, WORD nAxes, LPSTR lpszText, WORD cbText) {
         for (i = 0; i < nAxes; i++) {
             if (pBands[i] != wLeading[k])
                 continue;
+            // The name, a blank and the band, put together without
+            // formatting: the sentence is made at every tick.
             AxisName((SHORT)i, szName, sizeof(szName));
-            snprintf(szPart, sizeof(szPart), "%s %s", szName, BandWord(wLeading[k]));
+            CopyCut(szPart, szName, sizeof(szPart));
+            cchName = strlen(szPart);
+            szPart[cchName] = ' ';
+            CopyCut(szPart + cchName + 1, BandWord(wLeading[k]),
+                    (WORD)(sizeof(szPart) - cchName - 1));
             if (!AppendPart(lpszText, cbText, szPart))
                 return;
         }
@@ -287,6 +310,46 @@ void ChartSummary(const WORD* pBands, WORD nAxes, LPSTR lpszText, WORD cbText) {
         AppendPart(lpszText, cbText, "All plenty");
     else if (nPlenty > 0)
         AppendPart(lpszText, cbText, "the rest plenty");
+}
+
+// A line of the readout as last made, with what it was made from: a line
+// follows from its axis's value, the settings and, for a drive, the name
+// the system gives the drive, and from nothing else.
+typedef struct tagKEPTLINE {
+    BOOL bKept;
+    AxisValue v; // compared by its bytes, so that a value that is no number matches itself
+    SETTINGS settings;
+    char szName[DRIVE_NAME_SIZE];
+    char szLine[READOUT_LINE_SIZE];
+} KEPTLINE;
+
+static KEPTLINE keptLines[MAX_AXES];
+
+// The line of axis nAxis for v into lpszLine of READOUT_LINE_SIZE bytes,
+// made again only when what it follows from is not what the axis's last
+// line was made from. Most axes read the same from tick to tick.
+static void KeptReading(SHORT nAxis, AxisValue v, LPSTR lpszLine) {
+    char szName[DRIVE_NAME_SIZE];
+    KEPTLINE* pKept;
+
+    if (nAxis < 0 || nAxis >= MAX_AXES) {
+        AxisReading(nAxis, v, lpszLine, READOUT_LINE_SIZE);
+        return;
+    }
+    szName[0] = '\0';
+    if (nAxis >= AXIS_FIRST_DRIVE)
+        DriveName((char)('A' + nAxis - AXIS_FIRST_DRIVE + FIRST_DRIVE - 1), szName, sizeof(szName));
+    pKept = &keptLines[nAxis];
+    if (!pKept->bKept || memcmp(&pKept->v, &v, sizeof(v)) != 0 ||
+        memcmp(&pKept->settings, &Settings, sizeof(SETTINGS)) != 0 ||
+        strcmp(pKept->szName, szName) != 0) {
+        ReadingOf(nAxis, v, pKept->szLine, sizeof(pKept->szLine));
+        pKept->bKept = TRUE;
+        pKept->v = v;
+        pKept->settings = Settings;
+        strcpy(pKept->szName, szName);
+    }
+    strcpy(lpszLine, pKept->szLine);
 }
 
 void ChartReadout(const AxisValue* pValues, WORD nAxes, LPSTR lpszText, WORD cbText) {
@@ -303,7 +366,7 @@ void ChartReadout(const AxisValue* pValues, WORD nAxes, LPSTR lpszText, WORD cbT
     strcpy(lpszText, READOUT_TITLE);
     cchText = strlen(lpszText);
     for (i = 0; i < nAxes; i++) {
-        AxisReading((SHORT)i, pValues[i], szLine, sizeof(szLine));
+        KeptReading((SHORT)i, pValues[i], szLine);
         cchLine = strlen(szLine);
         if (cchText + 1 + cchLine + 1 > cbText)
             return;

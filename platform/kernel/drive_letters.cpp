@@ -47,16 +47,21 @@ private:
             section_.reset();
             return;
         }
-        const auto path = (windows / "SYSTEM.INI").string();
-        if (!watch_.needsReading(path)) {
+        if (windows.native() != windows_) {
+            windows_ = windows.native();
+            path_ = (windows / "SYSTEM.INI").string();
+        }
+        if (!watch_.needsReading(path_)) {
             return;
         }
-        auto fresh = readIniSection(path, "drives");
+        auto fresh = readIniSection(path_, "drives");
         watch_.readGave(sameEntries(fresh, section_));
         section_ = std::move(fresh);
     }
 
     bool lookedAtThisTurn_ = false;
+    std::string windows_; // the Windows directory path_ is in
+    std::string path_;    // SYSTEM.INI's
     FileWatch watch_;
     std::optional<std::vector<IniEntry>> section_;
 };
@@ -66,10 +71,14 @@ SystemIniDrives& systemIniDrives() {
     return drives;
 }
 
-// The drive letters as one look sees them: SYSTEM.INI's section when there
-// is one, or else the readings' drive directories, asked for once.
+// The drive letters as the turn sees them: SYSTEM.INI's section when there
+// is one, or else the readings' drive directories, asked for once a turn
+// (the turn's first drive question and every one after it see the same
+// drives) and again within it only when other readings were installed.
 class DriveMap {
 public:
+    void nextTurn() { machine_.reset(); }
+
     std::optional<std::string> directoryOf(unsigned driveNumber) {
         if (driveNumber == 0) {
             return std::string(".");
@@ -88,7 +97,9 @@ public:
         if (driveNumber < driveC) {
             return std::nullopt;
         }
-        if (!machine_) {
+        const auto installs = readingsInstallCount();
+        if (!machine_ || installs != readingsInstalls_) {
+            readingsInstalls_ = installs;
             machine_ = readings().driveDirectories();
         }
         const unsigned index = driveNumber - driveC;
@@ -99,8 +110,14 @@ public:
     }
 
 private:
+    std::uint64_t readingsInstalls_ = 0; // of the readings machine_ came from
     std::optional<std::vector<std::string>> machine_;
 };
+
+DriveMap& driveMap() {
+    static DriveMap map;
+    return map;
+}
 
 // The drives the turns ask about, and the round of questions to the
 // readings that the current turn's first drive question opened. Both belong
@@ -150,7 +167,7 @@ private:
     // The drives the last turn asked about, and the one asked now; before
     // any turn asked, every drive from the one asked now on.
     std::vector<std::string> expectedDirectories(unsigned firstDrive) const {
-        DriveMap map;
+        DriveMap& map = driveMap();
         std::vector<std::string> directories;
         const auto add = [&](unsigned driveNumber) {
             if (auto directory = map.directoryOf(driveNumber)) {
@@ -186,11 +203,12 @@ DriveRound& driveRound() {
 } // namespace
 
 std::optional<std::string> driveDirectory(unsigned driveNumber) {
-    return DriveMap().directoryOf(driveNumber);
+    return driveMap().directoryOf(driveNumber);
 }
 
 void nextTurn() {
     systemIniDrives().nextTurn();
+    driveMap().nextTurn();
     driveRound().nextTurn();
 }
 

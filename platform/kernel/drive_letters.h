@@ -25,9 +25,9 @@ std::optional<std::string> driveDirectory(unsigned driveNumber);
 
 // USER calls this as it dispatches each message: every drive asked about
 // while one message is handled (one tick of a sample cycle asks about every
-// drive axis) shares one look at SYSTEM.INI, and one round of questions to
-// the readings. (A caller that asks without dispatching, a test, starts a
-// turn of its own with it.)
+// drive axis) shares one look at SYSTEM.INI, one look at the readings'
+// drive directories, and one round of questions to the readings. (A caller that asks without
+// dispatching, a test, starts a turn of its own with it.)
 void nextTurn();
 
 // DOS calls this before each question about a drive's free space. The first

@@ -28,23 +28,27 @@ bool KeptFile::open() {
 
 // One pread from the start into a buffer large enough for the whole text,
 // so that a kernel text is one consistent snapshot; a buffer that came back
-// full is doubled and the text read again.
-bool KeptFile::readOpen(std::string& buffer) const {
+// full is doubled and the text read again. The text is read into space_,
+// which keeps its size, and copied out: a buffer made large again at every
+// reading would be filled with zeros first.
+bool KeptFile::readOpen(std::string& buffer) {
     constexpr std::size_t smallest = 4096;
-    buffer.resize(std::max(buffer.capacity(), smallest));
+    if (space_.size() < smallest) {
+        space_.resize(smallest);
+    }
     for (;;) {
-        const ssize_t got = ::pread(file_.get(), buffer.data(), buffer.size(), 0);
+        const ssize_t got = ::pread(file_.get(), space_.data(), space_.size(), 0);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
             return false;
         }
-        if (static_cast<std::size_t>(got) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < space_.size()) {
+            buffer.assign(space_.data(), static_cast<std::size_t>(got));
             return true;
         }
-        buffer.resize(buffer.size() * 2);
+        space_.resize(space_.size() * 2);
     }
 }
 

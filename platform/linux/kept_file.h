@@ -25,10 +25,11 @@ public:
 
 private:
     bool open();
-    bool readOpen(std::string& buffer) const;
+    bool readOpen(std::string& buffer);
 
     std::string path_;
     UniqueFd file_;
+    std::string space_; // what pread reads into, as large as the largest text yet
 };
 
 } // namespace pelmar::linuxsys

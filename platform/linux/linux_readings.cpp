@@ -7,6 +7,7 @@
 #include "watched_files.h"
 
 #include <ctime>
+#include <map>
 #include <unistd.h>
 
 namespace pelmar::linuxsys {
@@ -78,18 +79,16 @@ public:
         // handing it to a worker would cost a wake-up of both threads every
         // tick. Anything else is asked off this thread, with a deadline: a
         // drive that does not answer reads as failed.
-        defaultDirectories(); // the mount table as it is now
-        if (answersWithoutWaiting(mounts_, directory)) {
+        if (driveAnswersHere(directory)) {
             return options_.driveSpace(directory);
         }
         return driveSpace_.space(directory);
     }
 
     void askDiskSpaceAhead(const std::vector<std::string>& directories) override {
-        defaultDirectories(); // the mount table as it is now
         offThread_.clear();
         for (const auto& directory : directories) {
-            if (!answersWithoutWaiting(mounts_, directory)) {
+            if (!driveAnswersHere(directory)) {
                 offThread_.push_back(directory);
             }
         }
@@ -107,6 +106,10 @@ public:
     bool deleteFile(const std::string& path) override { return probe_.remove(path); }
 
 private:
+    struct ProbeFolder {
+        std::string folder;
+        bool answersHere = false;
+    };
     struct MemoryReading {
         std::uint64_t bytes;
         std::uint64_t takenAt;
@@ -128,6 +131,8 @@ private:
         if (mountWatch_.needsReading(mountsPath_)) {
             mountWatch_.read(text_);
             mounts_ = parseMounts(text_);
+            probeFolder_.reset();
+            drivesHere_.clear();
             mountDirectories_ =
                 defaultDriveDirectories(mounts_, [this](const std::vector<std::string>& paths) {
                     return mountPointsAreDirectories(paths);
@@ -161,9 +166,35 @@ private:
 
     // Whether the probe's calls in folder are made on this thread: the same
     // rule as a drive's statvfs, worked out from the mount table's text.
+    // Whether a drive's directory is asked here (answersWithoutWaiting),
+    // kept for each directory until the mount table is read again, for the
+    // same reason as the probe folder's answer below. The directories are
+    // the drives' (a few dozen at most); should SYSTEM.INI name ever more of
+    // them, the answers are forgotten and worked out again.
+    bool driveAnswersHere(const std::string& directory) {
+        constexpr std::size_t mostKept = 64;
+        defaultDirectories(); // the mount table as it is now
+        if (const auto kept = drivesHere_.find(directory); kept != drivesHere_.end()) {
+            return kept->second;
+        }
+        if (drivesHere_.size() >= mostKept) {
+            drivesHere_.clear();
+        }
+        const bool here = answersWithoutWaiting(mounts_, directory);
+        drivesHere_.emplace(directory, here);
+        return here;
+    }
+
+    // The answer is kept for the folder asked last (the working folder, the
+    // same at every probe) until the mount table is read again: it follows
+    // from the table's text and the folder's name alone, and the table is
+    // read again after any mount or unmount.
     bool probeAnswersHere(const std::string& folder) {
         defaultDirectories(); // the mount table as it is now
-        return staysOnLocalFileSystems(mounts_, folder);
+        if (!probeFolder_ || probeFolder_->folder != folder) {
+            probeFolder_ = ProbeFolder{folder, staysOnLocalFileSystems(mounts_, folder)};
+        }
+        return probeFolder_->answersHere;
     }
 
     LinuxOptions options_;
@@ -176,6 +207,8 @@ private:
     MountTableWatch mountWatch_;
     std::vector<MountEntry> mounts_;
     std::vector<std::string> mountDirectories_;
+    std::optional<ProbeFolder> probeFolder_; // of the mount table as last read
+    std::map<std::string, bool> drivesHere_; // the same
     DriveSpace driveSpace_;
     std::vector<std::string> offThread_; // the directories of a round asked off this thread
     OffThreadQuestions<bool> mountPointLooks_;

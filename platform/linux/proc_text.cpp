@@ -73,6 +73,52 @@ std::optional<std::uint64_t> nextNumber(std::string_view& text) {
     return value;
 }
 
+// Takes the next line off text, without its line end; false when text is
+// used up.
+bool takeLine(std::string_view& text, std::string_view& line) {
+    if (text.empty()) {
+        return false;
+    }
+    const auto end = text.find('\n');
+    line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return true;
+}
+
+// Of the counts that fields begins with (numbers separated by blanks, up to
+// the first that is not one), the place of the last that is not zero: -1
+// when all are zero, empty when there is none. A count is only looked at
+// for whether it is zero, so the digits are walked once, not converted.
+std::optional<int> largestNonZeroCount(std::string_view fields) {
+    int order = 0;
+    int largest = -1;
+    bool inCount = false;
+    bool nonZero = false;
+    bool any = false;
+    for (const char c : fields) {
+        if (c >= '0' && c <= '9') {
+            inCount = true;
+            nonZero = nonZero || c != '0';
+            continue;
+        }
+        if (inCount) {
+            any = true;
+            largest = nonZero ? order : largest;
+            ++order;
+            inCount = false;
+            nonZero = false;
+        }
+        if (!isBlank(c)) {
+            break;
+        }
+    }
+    if (inCount) {
+        any = true;
+        largest = nonZero ? order : largest;
+    }
+    return any ? std::optional<int>(largest) : std::nullopt;
+}
+
 // Decodes the \ooo escapes by which the mount table writes blanks, tabs,
 // newlines and backslashes inside a field.
 std::string unescapeMountField(std::string_view field) {
@@ -96,18 +142,25 @@ std::string unescapeMountField(std::string_view field) {
 } // namespace
 
 std::optional<std::uint64_t> parseMemAvailable(std::string_view meminfo) {
+    // The first line that starts with the key, found without splitting the
+    // whole text into lines: it is read at every tick and the key is near
+    // its start.
     constexpr std::string_view key = "MemAvailable:";
-    for (const auto line : lines(meminfo)) {
-        if (!line.starts_with(key)) {
-            continue;
-        }
-        const auto kilobytes = leadingNumber(line.substr(key.size()));
-        if (!kilobytes || *kilobytes > UINT64_MAX / 1024) {
+    std::size_t start = 0;
+    if (!meminfo.starts_with(key)) {
+        start = meminfo.find("\nMemAvailable:");
+        if (start == std::string_view::npos) {
             return std::nullopt;
         }
-        return *kilobytes * 1024;
+        ++start;
     }
-    return std::nullopt;
+    std::string_view line = meminfo.substr(start + key.size());
+    line = line.substr(0, line.find('\n'));
+    const auto kilobytes = leadingNumber(line);
+    if (!kilobytes || *kilobytes > UINT64_MAX / 1024) {
+        return std::nullopt;
+    }
+    return *kilobytes * 1024;
 }
 
 std::optional<int> largestFreeOrder(std::string_view buddyinfo) {
@@ -115,7 +168,8 @@ std::optional<int> largestFreeOrder(std::string_view buddyinfo) {
     // the counts of free blocks of order 0, 1, 2 and so on, up to the first
     // field that is not a number.
     std::optional<int> largest;
-    for (const auto line : lines(buddyinfo)) {
+    std::string_view line;
+    while (takeLine(buddyinfo, line)) {
         const auto zone = line.find("zone");
         if (zone == std::string_view::npos) {
             continue;
@@ -124,18 +178,8 @@ std::optional<int> largestFreeOrder(std::string_view buddyinfo) {
         if (!nextField(fields)) {
             continue; // no zone name
         }
-        int order = 0;
-        int lineLargest = -1;
-        bool anyCount = false;
-        while (const auto count = nextNumber(fields)) {
-            anyCount = true;
-            if (*count > 0) {
-                lineLargest = order;
-            }
-            ++order;
-        }
-        if (anyCount) {
-            largest = std::max(largest.value_or(-1), lineLargest);
+        if (const auto lineLargest = largestNonZeroCount(fields)) {
+            largest = std::max(largest.value_or(-1), *lineLargest);
         }
     }
     return largest;

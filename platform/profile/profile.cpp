@@ -173,10 +173,59 @@ fs::path workOutWindowsDirectory() {
     return home / ".config" / "pelmar";
 }
 
+// What the Windows directory is worked out from: the two variables, as
+// their text stood when it was last worked out.
+class DirectorySource {
+public:
+    // Whether the variables still read as they did at the last keep().
+    bool unchanged() const {
+        return kept_ && same(std::getenv("XDG_CONFIG_HOME"), config_) &&
+               same(std::getenv("HOME"), home_);
+    }
+
+    // Keeps the variables as they are now. Without HOME the directory comes
+    // from the account database, which the process does not own: then
+    // nothing is kept, and it is asked again at the next call.
+    void keep() {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const char* home = std::getenv("HOME");
+        kept_ = home != nullptr && *home != '\0';
+        config_ = text(config);
+        home_ = text(home);
+    }
+
+private:
+    static std::optional<std::string> text(const char* value) {
+        return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+    }
+    static bool same(const char* value, const std::optional<std::string>& kept) {
+        return value == nullptr ? !kept : kept && *kept == value;
+    }
+
+    bool kept_ = false;
+    std::optional<std::string> config_;
+    std::optional<std::string> home_;
+};
+
 } // namespace
 
 fs::path windowsDirectory() {
-    return workOutWindowsDirectory();
+    // Asked at every sample (for SYSTEM.INI's drives) as well as by every
+    // profile call. The variables it comes from belong to this process's
+    // own environment, which nothing outside the process can change: read
+    // at every call, they are compared, without a copy, with their text when
+    // the directory was last worked out.
+    static std::mutex mutex;
+    static DirectorySource source;
+    static fs::path directory;
+    const std::lock_guard lock(mutex);
+    if (!source.unchanged()) {
+        // Kept first: a change while the directory is worked out shows at
+        // the next call.
+        source.keep();
+        directory = workOutWindowsDirectory();
+    }
+    return directory;
 }
 
 fs::path profilePath() {

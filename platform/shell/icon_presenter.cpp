@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <cstring>
 #include <map>
 
 namespace pelmar {
@@ -41,6 +42,20 @@ LPARAM balloonNotice(DesktopNotification::Outcome outcome) {
 DesktopNotification::Urgency balloonUrgency(DWORD infoFlags) {
     return infoFlags == NIIF_ERROR ? DesktopNotification::Urgency::critical
                                    : DesktopNotification::Urgency::normal;
+}
+
+// Whether two images are the same, asked at every tick: of the same size,
+// format and row length, a comparison of their bytes, which is several
+// times quicker than QImage's pixel by pixel. Bytes that differ where the
+// pixels do not (the unused byte of RGB32, a row's padding) only send the
+// same icon once more. Images with a colour table go by QImage.
+bool sameImage(const QImage& image, const QImage& other) {
+    if (image.size() != other.size() || image.format() != other.format() ||
+        image.bytesPerLine() != other.bytesPerLine() || image.depth() < 16) {
+        return image == other;
+    }
+    return std::memcmp(image.constBits(), other.constBits(),
+                       static_cast<std::size_t>(image.sizeInBytes())) == 0;
 }
 
 } // namespace
@@ -90,7 +105,7 @@ void IconPresenter::nativeWindowCreated() {
 
 void IconPresenter::present(const QImage& image) {
     tick();
-    if (image.isNull() || image == lastSent_) {
+    if (image.isNull() || sameImage(image, lastSent_)) {
         return;
     }
     lastSent_ = image.copy();

@@ -394,6 +394,69 @@ TEST(SectorBox, OneAxisIsTheWholeClientArea) {
               (std::vector<INT>{0, 0, 100, 80}));
 }
 
+// A kept sector box is the one SectorBox gives for what is asked now,
+// whatever was asked of the same axis before; each row changes one thing
+// the box follows from.
+struct KeptBoxCall {
+    POINT start;
+    POINT end;
+    WORD axes;
+    INT width;
+    INT height;
+};
+
+struct KeptBoxRow {
+    const char* name;
+    KeptBoxCall before;
+    KeptBoxCall now;
+};
+
+class KeptSectorBoxTest : public testing::TestWithParam<KeptBoxRow> {
+protected:
+    static RECT boxOf(const KeptBoxCall& call, bool kept) {
+        WEDGE wedge{};
+        wedge.ptStart = call.start;
+        wedge.ptEnd = call.end;
+        RECT box{};
+        if (kept) {
+            KeptSectorBox(1, &wedge, call.axes, call.width, call.height, &box);
+        } else {
+            SectorBox(&wedge, call.axes, call.width, call.height, &box);
+        }
+        return box;
+    }
+    static std::vector<INT> sidesOf(const RECT& box) {
+        return {box.left, box.top, box.right, box.bottom};
+    }
+};
+
+TEST_P(KeptSectorBoxTest, IsTheBoxOfWhatIsAskedNow) {
+    const KeptBoxRow& row = GetParam();
+    const auto before = sidesOf(boxOf(row.before, true));
+    EXPECT_EQ(before, sidesOf(boxOf(row.before, false)));
+    const auto now = sidesOf(boxOf(row.now, true));
+    EXPECT_EQ(now, sidesOf(boxOf(row.now, false)));
+    if (std::string_view(row.name) != "Unchanged") {
+        EXPECT_NE(now, before) << "the row changes nothing the box shows";
+    }
+}
+
+// A sector from straight down to the right edge's middle, of a 100 x 80
+// client area.
+constexpr KeptBoxCall quarter{{50, 160}, {200, 40}, 6, 100, 80};
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptSectorBoxTest,
+    testing::Values(KeptBoxRow{"Unchanged", quarter, quarter},
+                    KeptBoxRow{"Wider", quarter, {{50, 160}, {200, 40}, 6, 160, 80}},
+                    KeptBoxRow{"Taller", quarter, {{50, 160}, {200, 40}, 6, 100, 160}},
+                    KeptBoxRow{"OneAxis", quarter, {{50, 160}, {200, 40}, 1, 100, 80}},
+                    KeptBoxRow{"StartMovedAcross", quarter, {{-100, 160}, {200, 40}, 6, 100, 80}},
+                    KeptBoxRow{"StartMovedDown", quarter, {{50, 40}, {200, 40}, 6, 100, 80}},
+                    KeptBoxRow{"EndMovedAcross", quarter, {{50, 160}, {-100, 40}, 6, 100, 80}},
+                    KeptBoxRow{"EndMovedUp", quarter, {{50, 160}, {200, -100}, 6, 100, 80}}),
+    RowName());
+
 TEST(AxisAtPoint, NoAxesOrNoAreaIsNoAxis) {
     EXPECT_EQ(AxisAtPoint(0, 100, 100, POINT{50, 50}), -1);
     EXPECT_EQ(AxisAtPoint(6, 0, 0, POINT{0, 0}), -1);

@@ -196,6 +196,34 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryRow{"NoRoomAtAll", {1.0, 0.2}, 4, ""}),
     RowName{});
 
+struct NameRow {
+    std::string name;
+    SHORT axis;
+    WORD size;
+    std::string expected;
+};
+
+class AxisNameTest : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(AxisNameTest, IsCutToItsBuffer) {
+    const NameRow& row = GetParam();
+    std::vector<char> text(row.size + 1u, '#');
+    AxisName(row.axis, text.data(), row.size);
+    EXPECT_EQ(text[row.size], '#') << "wrote past the end";
+    EXPECT_EQ(std::string(text.data()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AxisNameTest,
+    ::testing::Values(NameRow{"FixedAxis", AXIS_LARGEST_BLOCK, AXIS_NAME_SIZE, "Largest block"},
+                      NameRow{"FixedAxisCut", AXIS_FREE_MEMORY, 5, "Free"},
+                      NameRow{"FirstDrive", AXIS_FIRST_DRIVE, AXIS_NAME_SIZE, "C:"},
+                      NameRow{"LastDrive", AXIS_FIRST_DRIVE + 23, AXIS_NAME_SIZE, "Z:"},
+                      NameRow{"DriveCut", AXIS_FIRST_DRIVE + 1, 2, "D"},
+                      NameRow{"PastZ", AXIS_FIRST_DRIVE + 24, AXIS_NAME_SIZE, "Drive 25 (past Z:)"},
+                      NameRow{"OnlyRoomForTheNull", AXIS_TIMER, 1, ""}),
+    RowName{});
+
 class ChartReadoutTest : public ::testing::Test {
 protected:
     void SetUp() override { useReferenceSettings(); }
@@ -323,6 +351,72 @@ INSTANTIATE_TEST_SUITE_P(
                                   ") 50% free, getting low"},
                       LineRow{"UnnamedDriveHasItsLetter", 8, 0.5, "F: 50% free, getting low"},
                       LineRow{"NamedWithoutAReading", 5, nan, "C: (/) no reading, low"}),
+    RowName{});
+
+// A chart's lines are kept from one readout to the next: a line is made
+// again when anything it follows from changed, each row changing one thing.
+enum class LineChange { none, value, setting, driveName, notANumberAgain };
+
+struct KeptLineRow {
+    std::string name;
+    LineChange change;
+    WORD line; // of the readout, 1 for the first axis
+};
+
+class KeptLineTest : public ChartTest, public ::testing::WithParamInterface<KeptLineRow> {
+protected:
+    void SetUp() override {
+        ChartTest::SetUp();
+        fake->machineDrives = {"/", "/home"};
+        useReferenceSettings();
+    }
+
+    std::string lineOfReadout(const std::vector<double>& values, WORD line) {
+        ChartReadout(values.data(), static_cast<WORD>(values.size()), szReadout, sizeof(szReadout));
+        char szLine[READOUT_LINE_SIZE];
+        EXPECT_TRUE(ReadoutLine(szReadout, line, szLine, sizeof(szLine)));
+        return szLine;
+    }
+};
+
+TEST_P(KeptLineTest, IsMadeAgainWhenWhatItFollowsFromChanged) {
+    const KeptLineRow& row = GetParam();
+    std::vector<double> values = {0.5, 0.5, 1.0, 1.0, 0.5, 0.31, nan};
+    const std::string before = lineOfReadout(values, row.line);
+    switch (row.change) {
+    case LineChange::none:
+    case LineChange::notANumberAgain:
+        break;
+    case LineChange::value:
+        values[row.line - 1u] = 0.25;
+        break;
+    case LineChange::setting:
+        Settings.maxMemBytes = 4096u << 10;
+        Settings.maxTasks = 300;
+        break;
+    case LineChange::driveName:
+        fake = &fake::install();
+        fake->machineDrives = {"/", "/elsewhere"};
+        break;
+    }
+    const std::string now = lineOfReadout(values, row.line);
+    EXPECT_EQ(now, lineOf(static_cast<SHORT>(row.line - 1u), values[row.line - 1u]));
+    if (row.change == LineChange::none || row.change == LineChange::notANumberAgain) {
+        EXPECT_EQ(now, before);
+    } else {
+        EXPECT_NE(now, before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptLineTest,
+    ::testing::Values(KeptLineRow{"Unchanged", LineChange::none, 1},
+                      KeptLineRow{"AnotherValue", LineChange::value, 1},
+                      KeptLineRow{"AnotherValueOfADrive", LineChange::value, 6},
+                      KeptLineRow{"AnotherReferenceLevel", LineChange::setting, 1},
+                      KeptLineRow{"AnotherTaskCount", LineChange::setting, 5},
+                      KeptLineRow{"TheDriveNamedAnew", LineChange::driveName, 7},
+                      KeptLineRow{"NotANumberTwice", LineChange::notANumberAgain, 7}),
     RowName{});
 
 // What the sampler measured comes back in words: the readings go through

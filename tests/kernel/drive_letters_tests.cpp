@@ -338,6 +338,29 @@ TEST_F(DriveLetterTest, ReadingsInstalledInATurnOpenARoundOfTheirOwn) {
     EXPECT_EQ(fake->endedRounds, 1u);
 }
 
+// The readings' drive directories are asked once a turn: a mount or an
+// unmount between two turns shows at the next, and readings installed
+// within a turn are asked for their own.
+TEST_F(DriveLetterTest, TheMachinesDrivesChangedShowAtTheNextTurn) {
+    fake->machineDrives = {"/", "/first"};
+    EXPECT_EQ(pelmar::dos::driveDirectory(driveC + 1), "/first");
+    fake->machineDrives = {"/", "/second", "/third"};
+    pelmar::dos::nextTurn();
+    EXPECT_EQ(pelmar::dos::driveDirectory(driveC + 1), "/second");
+    EXPECT_EQ(pelmar::dos::driveDirectory(driveC + 2), "/third");
+    fake->machineDrives = {"/"};
+    pelmar::dos::nextTurn();
+    EXPECT_EQ(pelmar::dos::driveDirectory(driveC + 1), std::nullopt) << "unmounted";
+}
+
+TEST_F(DriveLetterTest, ReadingsInstalledInATurnAreAskedForTheirOwnDrives) {
+    fake->machineDrives = {"/", "/first"};
+    EXPECT_EQ(pelmar::dos::driveDirectory(driveC + 1), "/first");
+    fake = &pelmar::fake::install();
+    fake->machineDrives = {"/", "/other-machine"};
+    EXPECT_EQ(pelmar::dos::driveDirectory(driveC + 1), "/other-machine");
+}
+
 // --- [drives] keys ------------------------------------------------------------
 
 struct DriveKeyRow {

@@ -192,6 +192,41 @@ TEST_F(ProcFolderTest, DirectoryThatIsNoMountPointIsAskedOnAWorker) {
     EXPECT_EQ(*askedOn, std::this_thread::get_id());
 }
 
+// Where a drive is asked follows the mount table as it is now, for each
+// directory: a mount on a drive's directory moves its question off the
+// calling thread at the next question, and an unmount brings it back.
+TEST_F(ProcFolderTest, WhereADriveIsAskedFollowsTheMountTable) {
+    TempFolder first;
+    TempFolder second;
+    const std::string local = "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + first.path().string() +
+                              " ext4 rw 0 0\n/dev/sdc1 " + second.path().string() +
+                              " ext4 rw 0 0\n";
+    const std::string fuse = local + "sshfs " + first.path().string() + " fuse.sshfs rw 0 0\n";
+    proc.write("self/mounts", local);
+    std::optional<std::thread::id> askedOn;
+    LinuxOptions options;
+    options.procRoot = proc.path();
+    options.fileSettleTime = std::chrono::seconds{0}; // read again only when the stamp changes
+    options.driveSpace = [&askedOn](const std::string&) -> std::optional<SpaceAnswer> {
+        askedOn = std::this_thread::get_id();
+        return SpaceAnswer{4096, 1024};
+    };
+    const auto readings = makeLinuxReadings(options);
+    const auto askedHere = [&](const std::filesystem::path& directory) {
+        askedOn.reset();
+        EXPECT_TRUE(readings->diskSpace(directory.string()).has_value()) << directory;
+        return askedOn == std::this_thread::get_id();
+    };
+
+    EXPECT_TRUE(askedHere(first.path()));
+    EXPECT_TRUE(askedHere(second.path()));
+    proc.write("self/mounts", fuse);
+    EXPECT_FALSE(askedHere(first.path())) << "FUSE mounted on it";
+    EXPECT_TRUE(askedHere(second.path()));
+    proc.write("self/mounts", local);
+    EXPECT_TRUE(askedHere(first.path())) << "unmounted again";
+}
+
 // --- Where a mount point that could be a drive is looked at --------------
 
 // The looks at mount points, whether they are directories: which thread

@@ -408,6 +408,26 @@ TEST_F(ProbeWhere, LaterCallsGoWhereTheCreateWent) {
     EXPECT_TRUE(fs::is_empty(work()));
 }
 
+// Where a probe goes is worked out again for another working folder, though
+// the mount table stays as it was.
+TEST_F(ProbeWhere, AnotherWorkingFolderIsLookedAtAgain) {
+    fs::create_directories(work() / "remote");
+    writeMounts("/dev/sda1 / ext4 rw 0 0\nsshfs " + workPath_ + "/remote fuse.sshfs rw 0 0\n");
+    pelmar::linuxsys::LinuxOptions options;
+    options.procRoot = proc_.path();
+    options.fileSettleTime = std::chrono::seconds(0); // the table is read once
+    options.probeStep = logSteps((logs_.path() / "steps").string());
+    pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings(std::move(options)));
+
+    EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0);
+    fs::current_path(work() / "remote");
+    EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0);
+    fs::current_path(work());
+    EXPECT_EQ(SampleAxis(AXIS_DISK_PROBE), 1.0);
+    EXPECT_EQ(workerSteps(), "cwlr") << "only the probe in the folder on FUSE";
+    EXPECT_TRUE(fs::is_empty(work() / "remote"));
+}
+
 // A name with folders of its own could lead through a link to anywhere: the
 // mount table cannot tell where it ends, and the worker makes its calls.
 TEST_F(ProbeWhere, NameWithFoldersGoesToTheWorker) {

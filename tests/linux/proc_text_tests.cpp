@@ -29,17 +29,20 @@ TEST_P(MemAvailableTest, IsReadInBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Meminfo, MemAvailableTest,
-    testing::Values(MemInfoRow{"Typical",
-                               "MemTotal:       32902600 kB\nMemFree:         1650236 kB\n"
-                               "MemAvailable:   24358312 kB\nBuffers:          402832 kB\n",
-                               24358312ull * 1024},
-                    MemInfoRow{"LastLineWithoutNewline", "MemFree: 5 kB\nMemAvailable: 7 kB", 7168},
-                    MemInfoRow{"Zero", "MemAvailable:       0 kB\n", 0},
-                    MemInfoRow{"Missing", "MemTotal: 100 kB\nMemFree: 50 kB\n", std::nullopt},
-                    MemInfoRow{"NotANumber", "MemAvailable: lots\n", std::nullopt},
-                    MemInfoRow{"TooLargeForBytes", "MemAvailable: 18446744073709551615 kB\n",
-                               std::nullopt},
-                    MemInfoRow{"Empty", "", std::nullopt}),
+    testing::Values(
+        MemInfoRow{"Typical",
+                   "MemTotal:       32902600 kB\nMemFree:         1650236 kB\n"
+                   "MemAvailable:   24358312 kB\nBuffers:          402832 kB\n",
+                   24358312ull * 1024},
+        MemInfoRow{"LastLineWithoutNewline", "MemFree: 5 kB\nMemAvailable: 7 kB", 7168},
+        MemInfoRow{"Zero", "MemAvailable:       0 kB\n", 0},
+        MemInfoRow{"Missing", "MemTotal: 100 kB\nMemFree: 50 kB\n", std::nullopt},
+        MemInfoRow{"NotANumber", "MemAvailable: lots\n", std::nullopt},
+        MemInfoRow{"TooLargeForBytes", "MemAvailable: 18446744073709551615 kB\n", std::nullopt},
+        MemInfoRow{"KeyInsideALineIsNotIt", "XMemAvailable: 5 kB\nMemAvailable: 7 kB\n", 7168},
+        MemInfoRow{"FirstOfTwo", "MemAvailable: 1 kB\nMemAvailable: 2 kB\n", 1024},
+        MemInfoRow{"NumberOnTheNextLineIsNotIt", "MemAvailable:\n5 kB\n", std::nullopt},
+        MemInfoRow{"Empty", "", std::nullopt}),
     RowName());
 
 // --- /proc/buddyinfo ------------------------------------------------------
@@ -71,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         BuddyRow{"NothingFree", "Node 0, zone Normal 0 0 0 0\n", -1},
         BuddyRow{"NoZoneLines", "something else\n", std::nullopt},
         BuddyRow{"ZoneWithoutCounts", "Node 0, zone Normal\n", std::nullopt},
+        BuddyRow{"TabsBetweenCounts", "Node 0, zone Normal\t0\t3\t0\n", 1},
+        BuddyRow{"LeadingZeros", "Node 0, zone Normal 00 007 000\n", 1},
+        BuddyRow{"CountsEndAtAWord", "Node 0, zone Normal 0 2 x 5\n", 1},
+        BuddyRow{"CountRunIntoAWordEndsThem", "Node 0, zone Normal 0 2x 5\n", 1},
+        BuddyRow{"LastLineWithoutNewline", "Node 0, zone DMA 1\nNode 0, zone Normal 0 0 9", 2},
+        BuddyRow{"ALineWithoutCountsAmongOthers", "Node 0, zone DMA\nNode 0, zone Normal 0 4\n", 1},
         BuddyRow{"Empty", "", std::nullopt}),
     RowName());
 

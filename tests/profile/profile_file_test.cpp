@@ -53,6 +53,58 @@ INSTANTIATE_TEST_SUITE_P(
         LocationCase{"xdg_config_home_relative", "relative/dir", false, "home/.config/pelmar"}),
     RowName());
 
+// The Windows directory is asked at every sample and kept between calls:
+// whatever the process does to a variable it comes from shows at the next
+// call, including a change in place of a string put into the environment.
+struct ChangeRow {
+    const char* name;
+    std::optional<std::string> configBefore; // under the test root
+    std::optional<std::string> configAfter;
+    const char* homeAfter; // under the test root
+    const char* expectedAfter;
+};
+
+class WindowsDirectoryChange : public ProfileTest, public ::testing::WithParamInterface<ChangeRow> {
+protected:
+    std::optional<std::string> underRoot(const std::optional<std::string>& name) const {
+        return name ? std::optional<std::string>((root() / *name).string()) : std::nullopt;
+    }
+};
+
+TEST_P(WindowsDirectoryChange, ShowsAtTheNextCall) {
+    const ChangeRow& row = GetParam();
+    ScopedEnv config("XDG_CONFIG_HOME", underRoot(row.configBefore));
+    ScopedEnv home("HOME", (root() / "home").string());
+    const fs::path before = windowsDirectory();
+    ASSERT_EQ(windowsDirectory(), before);
+    ScopedEnv configAfter("XDG_CONFIG_HOME", underRoot(row.configAfter));
+    ScopedEnv homeAfter("HOME", (root() / row.homeAfter).string());
+    EXPECT_EQ(windowsDirectory(), root() / row.expectedAfter);
+    EXPECT_EQ(profilePath(), root() / row.expectedAfter / "WIN.INI");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, WindowsDirectoryChange,
+    ::testing::Values(ChangeRow{"config_home_moved", "xdg", "other", "home", "other/pelmar"},
+                      ChangeRow{"config_home_set", std::nullopt, "xdg", "home", "xdg/pelmar"},
+                      ChangeRow{"config_home_unset", "xdg", std::nullopt, "home",
+                                "home/.config/pelmar"},
+                      ChangeRow{"home_moved", std::nullopt, std::nullopt, "elsewhere",
+                                "elsewhere/.config/pelmar"}),
+    RowName());
+
+TEST_F(ProfileTest, AVariableChangedInPlaceShowsAtTheNextCall) {
+    // putenv puts the string itself into the environment: a change of its
+    // text leaves getenv's pointer as it was.
+    ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+    std::string variable = "XDG_CONFIG_HOME=" + (root() / "aaa").string();
+    ASSERT_EQ(::putenv(variable.data()), 0);
+    EXPECT_EQ(windowsDirectory(), root() / "aaa/pelmar");
+    variable.replace(variable.size() - 3, 3, "bbb");
+    EXPECT_EQ(windowsDirectory(), root() / "bbb/pelmar");
+    ::unsetenv("XDG_CONFIG_HOME"); // before the string goes
+}
+
 TEST_F(ProfileTest, WithoutHomeVariableUsesAccountHome) {
     ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnv home("HOME", std::nullopt);

@@ -20,13 +20,15 @@ namespace {
 
 using PaintTest = UserTest;
 
-void fill(HWND hWnd, COLORREF color) {
+// Paints the box of the client area (all of it when the box is empty).
+void fill(HWND hWnd, COLORREF color, RECT box = {}) {
     HDC hdc = GetDC(hWnd);
     HBRUSH brush = CreateSolidBrush(color);
     HGDIOBJ old = SelectObject(hdc, brush);
-    RECT rc{};
-    GetClientRect(hWnd, &rc);
-    PatBlt(hdc, 0, 0, rc.right, rc.bottom, PATCOPY);
+    if (box.right <= box.left || box.bottom <= box.top) {
+        GetClientRect(hWnd, &box);
+    }
+    PatBlt(hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, PATCOPY);
     SelectObject(hdc, old);
     DeleteObject(brush);
     ReleaseDC(hWnd, hdc);
@@ -140,6 +142,21 @@ TEST_F(PaintTest, IconIsSentAgainOnlyWhenItsPixelsChanged) {
     fill(hWnd, RGB(255, 255, 0));
     EXPECT_EQ(pelmar::testing::iconUpdates(hWnd), sent + 1);
     EXPECT_EQ(pelmar::testing::shownIcon(hWnd).pixelColor(0, 0), QColor(255, 255, 0));
+}
+
+TEST_F(PaintTest, AnIconThatChangedInOnePixelIsSentAgain) {
+    HWND hWnd = makeWindow(WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
+    fill(hWnd, RGB(0, 255, 0));
+    RECT rc{};
+    GetClientRect(hWnd, &rc);
+    const auto last = [](INT side) { return static_cast<INT>(side - 1); };
+    const auto next = [](INT at) { return static_cast<INT>(at + 1); };
+    for (const POINT at : {POINT{0, 0}, POINT{last(rc.right), last(rc.bottom)}, POINT{16, 20}}) {
+        const int sent = pelmar::testing::iconUpdates(hWnd);
+        fill(hWnd, RGB(0, 0, 255), RECT{at.x, at.y, next(at.x), next(at.y)});
+        EXPECT_EQ(pelmar::testing::iconUpdates(hWnd), sent + 1) << at.x << "," << at.y;
+        EXPECT_EQ(pelmar::testing::shownIcon(hWnd).pixelColor(at.x, at.y), QColor(0, 0, 255));
+    }
 }
 
 TEST_F(PaintTest, RestoredWindowsDrawingLeavesTheIconAlone) {
