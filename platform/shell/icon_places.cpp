@@ -3,6 +3,7 @@
 #include "icon_window.h"
 #include "notifier_item.h"
 #include "x11_display.h"
+#include "xcb_reply.h"
 #include "xembed_tray.h"
 
 #include <QIcon>
@@ -90,15 +91,59 @@ private:
             std::copy(row, row + width, iconProperty_.begin() + 2 + std::size_t{y} * width);
         }
         const auto window = static_cast<xcb_window_t>(desktop_.window.winId());
-        xcb_change_property(display->connection, XCB_PROP_MODE_REPLACE, window, netWmIcon,
-                            XCB_ATOM_CARDINAL, 32, static_cast<std::uint32_t>(iconProperty_.size()),
+        xcb_connection_t* connection = display->connection;
+        // Qt hears of every change of its window's properties, so a new icon
+        // alone would wake its event thread, and that thread the message
+        // loop, at every tick the chart changes. This connection stops
+        // hearing of them while it replaces the icon, and the server is held
+        // meanwhile, so that no other client's change (the window manager's
+        // WM_STATE, _NET_WM_STATE) falls into the gap.
+        const std::optional<std::uint32_t> mask = eventMaskOf(connection, window);
+        const bool quiet = mask && (*mask & XCB_EVENT_MASK_PROPERTY_CHANGE) != 0;
+        if (quiet) {
+            const std::uint32_t withoutProperties = *mask & ~XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_grab_server(connection);
+            xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &withoutProperties);
+        }
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, netWmIcon, XCB_ATOM_CARDINAL,
+                            32, static_cast<std::uint32_t>(iconProperty_.size()),
                             iconProperty_.data());
-        xcb_flush(display->connection);
+        if (quiet) {
+            xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &*mask);
+            xcb_ungrab_server(connection);
+        }
+        xcb_flush(connection);
         return true;
+    }
+
+    // What this connection (Qt's) hears of the window, asked of the server
+    // once per window and set of window flags: Qt sets a window's event mask
+    // when it makes the window and when its flags change, and nothing of
+    // ours changes it.
+    std::optional<std::uint32_t> eventMaskOf(xcb_connection_t* connection, xcb_window_t window) {
+        const QWindow* handle = desktop_.window.windowHandle();
+        const Qt::WindowFlags flags = handle != nullptr ? handle->flags() : Qt::WindowFlags{};
+        if (maskWindow_ != window || maskFlags_ != flags) {
+            xcb_generic_error_t* error = nullptr;
+            const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, window), &error));
+            const XcbReply<xcb_generic_error_t> failed(error);
+            maskWindow_ = window;
+            maskFlags_ = flags;
+            mask_ = attributes != nullptr
+                        ? std::optional<std::uint32_t>(attributes->your_event_mask)
+                        : std::nullopt;
+        }
+        return mask_;
     }
 
     DesktopIcon desktop_;
     std::vector<std::uint32_t> iconProperty_; // reused: width, height, pixels
+    // The event mask eventMaskOf last asked for, and what it was asked for.
+    xcb_window_t maskWindow_ = XCB_WINDOW_NONE;
+    Qt::WindowFlags maskFlags_;
+    std::optional<std::uint32_t> mask_;
 };
 
 class DesktopPlacesMaker final : public IconPlacesMaker {

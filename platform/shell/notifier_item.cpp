@@ -114,7 +114,7 @@ public:
     void setImage(const QImage& image) {
         images_ = busImages(image);
         updateProperties();
-        item_.emitSignal(QStringLiteral("NewIcon"));
+        tellHosts(QStringLiteral("NewIcon"));
     }
 
     void setToolTip(const QString& text) {
@@ -123,7 +123,7 @@ public:
         }
         toolTip_ = text;
         updateProperties();
-        item_.emitSignal(QStringLiteral("NewToolTip"));
+        tellHosts(QStringLiteral("NewToolTip"));
     }
 
     void setAccessibleDesc(const QString& text) {
@@ -212,6 +212,16 @@ private:
         });
     }
 
+    // A change of the icon or its tip goes out only once a watcher has taken
+    // the item: no host knows of it before, and each signal wakes the bus's
+    // thread, at every new chart. A host reads both when it finds the item,
+    // and both signals follow the watcher's answer.
+    void tellHosts(const QString& signal) {
+        if (registered_) {
+            item_.emitSignal(signal);
+        }
+    }
+
     // The watcher --------------------------------------------------------
 
     void watcherChanged(bool present) {
@@ -289,6 +299,11 @@ private:
         (void)registration_.release();
         registrationAnswered_ = true;
         registered_ = !error.isValid();
+        if (registered_) {
+            // What changed between the host's reading and this answer.
+            tellHosts(QStringLiteral("NewIcon"));
+            tellHosts(QStringLiteral("NewToolTip"));
+        }
         // No answer in time: the watcher may be busy; the next tick asks again.
         registrationRetryDue_ = timedOut(error);
         runHook(hooks_.trayChanged);

@@ -6,10 +6,12 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSysInfo>
 
 #include <cmath>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include <xcb/xcb.h>
@@ -31,24 +33,100 @@ public:
         (void)accessible;
     }
 
+    ~IconWidget() override {
+        const std::optional<X11Display> display = x11Display();
+        if (display && gc_ != 0) {
+            xcb_free_gc(display->connection, gc_);
+            xcb_flush(display->connection);
+        }
+    }
+    IconWidget(const IconWidget&) = delete;
+    IconWidget& operator=(const IconWidget&) = delete;
+
+    // Shows a new chart: its pixels go straight to the window, where the
+    // server takes them as they are. Qt's backing store would wait for the
+    // server after each of its shared-memory puts, a round trip that wakes
+    // the loop and Qt's event thread at every new chart. Elsewhere, and
+    // for exposures, Qt paints the window.
+    void showChart() {
+        if (!putPixels()) {
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        if (tray_.image_.isNull()) {
-            return;
-        }
-        // The chart square in the middle of whatever size the tray gave,
-        // made at the slot's size in the screen's own pixels.
-        const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-        const int side = static_cast<int>(std::lround(std::min(width(), height()) * ratio));
-        QImage picture = slotPicture(tray_.image_, side);
-        picture.setDevicePixelRatio(ratio);
-        const QSizeF shown = QSizeF(picture.size()) / ratio;
-        painter.drawImage(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2),
-                          picture);
+        painter.drawImage(QPointF(0, 0), picture());
     }
 
+private:
+    // The whole window as it shows the chart: the chart square in the
+    // middle of whatever size the tray gave, made at the slot's size in the
+    // screen's own pixels, on white.
+    QImage picture() const {
+        const qreal ratio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
+        QImage whole(size() * ratio, QImage::Format_RGB32);
+        whole.setDevicePixelRatio(ratio);
+        QPainter painter(&whole);
+        painter.fillRect(rect(), Qt::white);
+        if (!tray_.image_.isNull()) {
+            const int side = static_cast<int>(std::lround(std::min(width(), height()) * ratio));
+            QImage chart = slotPicture(tray_.image_, side);
+            chart.setDevicePixelRatio(ratio);
+            const QSizeF shown = QSizeF(chart.size()) / ratio;
+            painter.drawImage(
+                QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), chart);
+        }
+        return whole;
+    }
+
+    // Puts the picture into the window as a 32-bit ZPixmap, which is what a
+    // window of depth 24 or 32 on a least-significant-byte-first server
+    // takes from a little-endian client; false where the window is not one.
+    bool putPixels() {
+        const std::optional<X11Display> display = x11Display();
+        if (!display || internalWinId() == 0 || !testAttribute(Qt::WA_Mapped) ||
+            xcb_get_setup(display->connection)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+            QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+            return false;
+        }
+        xcb_connection_t* connection = display->connection;
+        const auto window = static_cast<xcb_window_t>(internalWinId());
+        if (window != drawn_) {
+            learnDepth(connection, window);
+        }
+        if (depth_ != 24 && depth_ != 32) {
+            return false;
+        }
+        const QImage shown = picture();
+        const auto bytes = static_cast<std::uint32_t>(shown.sizeInBytes());
+        if (bytes + 24 > xcb_get_maximum_request_length(connection) * 4U) {
+            return false;
+        }
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_,
+                      static_cast<std::uint16_t>(shown.width()),
+                      static_cast<std::uint16_t>(shown.height()), 0, 0, 0, depth_, bytes,
+                      shown.constBits());
+        xcb_flush(connection);
+        return true;
+    }
+
+    // The depth of the window Qt made, asked once per window, and a GC to
+    // put pixels with.
+    void learnDepth(xcb_connection_t* connection, xcb_window_t window) {
+        const XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+        drawn_ = window;
+        depth_ = geometry != nullptr ? geometry->depth : 0;
+        if (gc_ != 0) {
+            xcb_free_gc(connection, gc_);
+        }
+        gc_ = xcb_generate_id(connection);
+        xcb_create_gc(connection, gc_, window, 0, nullptr);
+    }
+
+protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (!rect().contains(event->position().toPoint())) {
             return;
@@ -114,6 +192,9 @@ private:
     }
 
     const XEmbedTray& tray_;
+    xcb_window_t drawn_ = XCB_WINDOW_NONE; // the window depth_ and gc_ are for
+    std::uint8_t depth_ = 0;
+    xcb_gcontext_t gc_ = 0;
 };
 
 namespace {
@@ -300,7 +381,7 @@ void XEmbedTray::iconNeedsPaint(std::uint32_t window) {
 void XEmbedTray::setImage(const QImage& shown) {
     image_ = shown;
     if (icon_ != nullptr) {
-        icon_->update();
+        icon_->showChart();
     }
 }
 

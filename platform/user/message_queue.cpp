@@ -139,6 +139,11 @@ std::optional<std::uint64_t> TimerTable::nextDeadline() const {
     return next;
 }
 
+bool TimerTable::anyDue(std::uint64_t now) const {
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [now](const Timer& timer) { return timer.due || timer.deadline <= now; });
+}
+
 const TimerTable::Timer* TimerTable::find(HWND hWnd, UINT id) const {
     auto found = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& timer) {
         return timer.window == hWnd && timer.id == id;

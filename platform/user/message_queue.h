@@ -38,6 +38,7 @@ public:
     // A window that was disabled takes no input meant for it before.
     void forgetInput(HWND hWnd);
     void clear();
+    bool empty() const { return messages_.empty(); }
 
     void requestQuit(INT exitCode) { quitCode_ = exitCode; }
     bool quitRequested() const { return quitCode_.has_value(); }
@@ -86,6 +87,8 @@ public:
     std::optional<MSG> takeDue(const MessageFilter& filter);
     // The earliest moment a timer that is not yet due comes due.
     std::optional<std::uint64_t> nextDeadline() const;
+    // Whether a timer is due by now: marked so, or its deadline passed.
+    bool anyDue(std::uint64_t now) const;
 
     const Timer* find(HWND hWnd, UINT id) const;
 

@@ -37,14 +37,18 @@ MSG stamped(MSG msg) {
     return msg;
 }
 
+// Objects Qt deletes later are deleted only on request outside exec().
+void deleteWhatQtDeletesLater() {
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Lets Qt deliver what has arrived, so that input becomes posted messages.
 void deliverQtEvents() {
-    if (QCoreApplication::instance() == nullptr) {
-        return;
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    // Objects Qt deletes later are deleted only on request outside exec().
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 QTimer& wakeTimer() {
@@ -61,7 +65,10 @@ QTimer& wakeTimer() {
 // could ever arrive.
 bool waitForWork(std::optional<std::uint64_t> deadline) {
     if (deadline && readings().skipIdleTimeTo(*deadline)) {
-        return true; // only a timer was left, and the clock moved on to it
+        // Only a timer was left, and the clock moved on to it; what Qt
+        // has meanwhile is delivered as a wait would.
+        deliverQtEvents();
+        return true;
     }
     std::optional<std::chrono::milliseconds> wait;
     if (deadline) {
@@ -109,6 +116,16 @@ std::optional<MSG> nextMessage(const MessageFilter& filter) {
         return stamped(*msg);
     }
     return std::nullopt;
+}
+
+// Whether GetMessage has a message to return now, ahead of which Qt's
+// input that has arrived must be posted. With none, the wait that follows
+// delivers that input itself, and the loop makes one round of Qt's events
+// a tick instead of two.
+bool messageWaiting(const MessageFilter& filter) {
+    const UserState& state = userState();
+    return !state.posted.empty() || state.posted.quitRequested() || state.timers.anyDue(now()) ||
+           paintMessage(filter).has_value();
 }
 
 void openSystemMenuAtWindow(HWND hWnd) {
@@ -328,7 +345,8 @@ BOOL WINAPI GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilt
                 *lpMsg = quitMessage(-1);
                 return FALSE;
             }
-            if (!std::exchange(woke, false)) {
+            deleteWhatQtDeletesLater();
+            if (!std::exchange(woke, false) && messageWaiting(filter)) {
                 deliverQtEvents();
             }
             endSessionIfAsked();

@@ -5,7 +5,10 @@
 #include "test_rows.h"
 #include "user_testing.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+
+#include <chrono>
 
 #include <cstdint>
 #include <functional>
@@ -303,6 +306,75 @@ TEST_F(MessagesTest, OnTheMachinesClockTheTimerComesAfterItsInterval) {
     } while (msg.message != WM_TIMER);
     EXPECT_EQ(msg.hwnd, hWnd);
     EXPECT_GE(msg.time - armed, 20u) << "never before the interval has passed";
+}
+
+// Qt events that arrive while the loop is busy, as input does: each posts
+// WM_USER with its number once Qt delivers it.
+void queueQtInput(HWND hWnd, WPARAM number) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [hWnd, number] { PostMessage(hWnd, WM_USER, number, 0); },
+        Qt::QueuedConnection);
+}
+
+// What arrived from Qt before a timer came due is posted ahead of it, as
+// the queue's order has posted messages first.
+TEST_F(MessagesTest, QtInputThatArrivedBeforeATimerCameDueComesFirst) {
+    HWND hWnd = makeWindow();
+    SetTimer(hWnd, 1, 100, nullptr);
+    queueQtInput(hWnd, 1);
+    clock->clockMilliseconds += 150;
+
+    MSG first = next();
+    MSG second = next();
+
+    EXPECT_EQ(first.message, WM_USER);
+    EXPECT_EQ(second.message, WM_TIMER);
+}
+
+// With only a timer left, the simulated clock moves on to it at once; what
+// Qt has meanwhile is still delivered, before that timer's message.
+TEST_F(MessagesTest, QtInputIsDeliveredWhenTheClockMovesOnToTheTimer) {
+    HWND hWnd = makeWindow();
+    SetTimer(hWnd, 1, 100, nullptr);
+    queueQtInput(hWnd, 2);
+
+    MSG first = next();
+    MSG second = next();
+
+    EXPECT_EQ(first.message, WM_USER);
+    EXPECT_EQ(first.wParam, 2);
+    EXPECT_EQ(second.message, WM_TIMER);
+}
+
+// On the machine's clock, input already waiting in Qt when the loop has
+// nothing else wakes it at once rather than at the timer's distant
+// deadline; and the timer itself then comes on time, not long after. A
+// guard posts a message of its own after 5 s, so that a lost wakeup fails
+// rather than hangs.
+TEST_F(MessagesTest, OnTheMachinesClockWaitingInputAndTheTimerAreBothOnTime) {
+    pelmar::installReadings(pelmar::linuxsys::makeLinuxReadings());
+    // Hidden, the window has no paint waiting: nothing waits but what Qt
+    // delivers.
+    HWND hWnd = makeWindow(WS_OVERLAPPEDWINDOW, false);
+    constexpr WPARAM guard = 99;
+    QTimer guardTimer;
+    guardTimer.setSingleShot(true);
+    QObject::connect(&guardTimer, &QTimer::timeout,
+                     [hWnd] { PostMessage(hWnd, WM_USER, guard, 0); });
+    guardTimer.start(std::chrono::seconds(5));
+    const DWORD armed = GetTickCount();
+    SetTimer(hWnd, 1, 300, nullptr);
+    queueQtInput(hWnd, 3);
+
+    MSG msg = next();
+    ASSERT_EQ(msg.message, WM_USER);
+    EXPECT_EQ(msg.wParam, 3) << "the input waiting in Qt, not the guard";
+    EXPECT_LT(msg.time - armed, 300u) << "before the timer's deadline";
+
+    msg = next();
+    ASSERT_EQ(msg.message, WM_TIMER) << "the timer, not the guard";
+    EXPECT_GE(msg.time - armed, 300u);
+    EXPECT_LT(msg.time - armed, 300u + 2000u) << "within a generous bound of its deadline";
 }
 
 } // namespace
