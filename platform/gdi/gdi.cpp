@@ -229,17 +229,26 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
         if (paint.outline) {
             key.penWidth = paint.penWidth;
         }
-        const FigurePaths& paths = figureCache().paths(key, [&] {
+        FigurePaths& paths = figureCache().paths(key, [&] {
             FigurePaths made =
                 figurePaths(makePath(figureRect(box, paint.outline.has_value())), paint);
             made.runs = figureRuns(made);
             return made;
         });
-        if (target->surface == nullptr && paths.runs && paths.runs->fit(target->image->size())) {
-            // A small figure on a bitmap: its pixels, without a painter.
+        const QSize size = target->image->size();
+        if (target->surface == nullptr && !(paths.runs && paths.runs->fit(size)) &&
+            paths.paintedOn == size) {
+            // A large figure drawn again on a bitmap of the size it was
+            // last painted on (a restored window's steady wedge or ring):
+            // its pixels are found once, and painted from then on.
+            paths.runs = figureRunsOn(paths, size);
+        }
+        if (target->surface == nullptr && paths.runs && paths.runs->fit(size)) {
+            // A figure on a bitmap whose pixels are known: without a painter.
             paintRuns(*target->image, *paths.runs, paint);
         } else {
             target->paint([&](QPainter& painter) { paintFigure(painter, paths, paint); });
+            paths.paintedOn = size;
         }
     }
     target->changed();

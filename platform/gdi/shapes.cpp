@@ -4,7 +4,11 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <numbers>
+
+#include <sys/mman.h>
 
 namespace pelmar::gdi {
 namespace {
@@ -92,6 +96,62 @@ void fillRuns(QImage& image, const std::vector<PixelRun>& runs, QRgb color) {
     }
 }
 
+// The runs of the paths' pixels on mask, which the paths are filled on (it
+// is left painted).
+void findRuns(const FigurePaths& paths, QImage& mask, FigureRuns& runs) {
+    mask.fill(maskBackground);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintFigure(painter, paths, Paint{maskInside, std::nullopt});
+    runs.inside = runsOf(mask, maskInside);
+    if (!paths.outline.isEmpty()) {
+        paintFigure(painter, paths, Paint{std::nullopt, maskOutline});
+        runs.outline = runsOf(mask, maskOutline);
+    }
+}
+
+// The bounds of the control points of both paths.
+QRectF boundsOf(const FigurePaths& paths) {
+    QRectF bounds = paths.figure.controlPointRect();
+    if (!paths.outline.isEmpty()) {
+        bounds = bounds.united(paths.outline.controlPointRect());
+    }
+    return bounds;
+}
+
+// The pages of a mask image, given back when the image goes.
+struct MaskPages {
+    void* pages = nullptr;
+    std::size_t bytes = 0;
+};
+
+void unmapMask(void* info) {
+    const std::unique_ptr<MaskPages> mask(static_cast<MaskPages*>(info));
+    munmap(mask->pages, mask->bytes);
+}
+
+// A Format_RGB32 image of the size in pages of its own, unmapped when the
+// image goes; a null image when they cannot be had.
+QImage mappedImage(QSize size) {
+    if (size.isEmpty()) {
+        return QImage();
+    }
+    const std::size_t bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
+        return QImage();
+    }
+    auto mask = std::make_unique<MaskPages>(MaskPages{pages, bytes});
+    QImage image(static_cast<uchar*>(pages), size.width(), size.height(), size.width() * 4,
+                 QImage::Format_RGB32, unmapMask, mask.get());
+    if (image.isNull()) {
+        munmap(pages, bytes);
+        return QImage();
+    }
+    mask.release(); // the image's now: unmapMask takes it back
+    return image;
+}
+
 } // namespace
 
 QRectF figureRect(const Box& box, bool outlined) {
@@ -129,7 +189,7 @@ QPainterPath piePath(const QRectF& rect, QPoint start, QPoint end) {
     return path;
 }
 FigurePaths figurePaths(QPainterPath figure, const Paint& paint) {
-    FigurePaths paths{std::move(figure), {}, std::nullopt};
+    FigurePaths paths{std::move(figure), {}, std::nullopt, {}};
     if (paint.outline) {
         // The outline is the stroke's own area, filled like any figure, so
         // it follows the same pixel-centre rule as the inside.
@@ -157,19 +217,16 @@ std::optional<FigureRuns> figureRuns(const FigurePaths& paths) {
     // rectangle touches right of and below the origin. Pixels left of or
     // above it are off the mask as they are off any image, so both drop
     // the same ones.
-    QRectF bounds = paths.figure.controlPointRect();
-    if (!paths.outline.isEmpty()) {
-        bounds = bounds.united(paths.outline.controlPointRect());
-    }
+    const QRectF bounds = boundsOf(paths);
     const double width = std::floor(bounds.right()) + 1;
     const double height = std::floor(bounds.bottom()) + 1;
     if (!(width <= largestRunsExtent && height <= largestRunsExtent)) {
         return std::nullopt;
     }
     if (width < 1 || height < 1) {
-        return FigureRuns{{}, {}, bounds}; // wholly left of or above every image
+        return FigureRuns{{}, {}, bounds, {}}; // wholly left of or above every image
     }
-    FigureRuns runs{{}, {}, bounds};
+    FigureRuns runs{{}, {}, bounds, {}};
     // The mask must be filled as an image would be: not cut first (see fit).
     if (!runs.fit(QSize(static_cast<int>(width), static_cast<int>(height)))) {
         return std::nullopt;
@@ -178,19 +235,26 @@ std::optional<FigureRuns> figureRuns(const FigurePaths& paths) {
     if (mask.isNull()) {
         return std::nullopt;
     }
-    mask.fill(maskBackground);
-    QPainter painter(&mask);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    paintFigure(painter, paths, Paint{maskInside, std::nullopt});
-    runs.inside = runsOf(mask, maskInside);
-    if (!paths.outline.isEmpty()) {
-        paintFigure(painter, paths, Paint{std::nullopt, maskOutline});
-        runs.outline = runsOf(mask, maskOutline);
+    findRuns(paths, mask, runs);
+    return runs;
+}
+
+std::optional<FigureRuns> figureRunsOn(const FigurePaths& paths, QSize image) {
+    // The mask has the image's size, so Qt fills the paths on it exactly as
+    // on the image, cut to the same edges.
+    QImage mask = mappedImage(image);
+    if (mask.isNull()) {
+        return std::nullopt;
     }
+    FigureRuns runs{{}, {}, boundsOf(paths), image};
+    findRuns(paths, mask, runs);
     return runs;
 }
 
 bool FigureRuns::fit(QSize image) const {
+    if (imageSize.isValid()) {
+        return image == imageSize;
+    }
     const double width = image.width();
     const double height = image.height();
     return bounds.left() >= -width && bounds.top() >= -height && bounds.right() <= 2 * width &&
@@ -221,8 +285,7 @@ std::size_t FigureKeyHash::operator()(const FigureKey& key) const {
     return hash;
 }
 
-const FigurePaths& FigureCache::paths(const FigureKey& key,
-                                      const std::function<FigurePaths()>& make) {
+FigurePaths& FigureCache::paths(const FigureKey& key, const std::function<FigurePaths()>& make) {
     if (const auto found = current_.find(key); found != current_.end()) {
         return found->second;
     }

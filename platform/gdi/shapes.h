@@ -80,11 +80,16 @@ struct FigureRuns {
     std::vector<PixelRun> inside;
     std::vector<PixelRun> outline;
     QRectF bounds; // of the paths' control points
+    // The size of the one image the runs are for, when their mask had that
+    // size (a large figure's); invalid for a small figure's runs, which are
+    // from a mask as large as the figure and fit many images.
+    QSize imageSize;
 
     // Whether Qt fills the paths on an image of this size as on the mask the
     // runs came from. Qt cuts a path that reaches further beyond the image
     // than the image's own width or height to the image's edges before
     // filling it, so for such a figure on such an image Qt paints instead.
+    // Runs made for one image size fit that size only.
     bool fit(QSize image) const;
 };
 
@@ -98,10 +103,18 @@ struct FigureRuns {
 // on; whether they may be used is asked at every use (on a bitmap, where
 // FigureRuns::fit holds for its size), and colours are applied as they are
 // painted. Pinned by FigureRunsTest (figure_runs_test.cpp).
+//
+// A large figure's runs are made only when it is drawn again on a bitmap of
+// the size it was last painted on with Qt (a restored window's wedge whose
+// value stayed, and its outline ellipse): a figure drawn once costs no
+// mask. They are the pixels Qt paints on an image of that size, found on a
+// mask of that size, and fit only that size (FigureRuns::imageSize). Pinned
+// by LargeFigureRunsTest (figure_runs_test.cpp).
 struct FigurePaths {
     QPainterPath figure;
     QPainterPath outline;
     std::optional<FigureRuns> runs;
+    QSize paintedOn; // the bitmap size the figure was last painted on with Qt
 };
 
 FigurePaths figurePaths(QPainterPath figure, const Paint& paint);
@@ -122,6 +135,11 @@ constexpr int largestRunsExtent = 256;
 // further left of or above the origin than right of or below it (see
 // FigureRuns::fit), and when there is no memory for the mask.
 std::optional<FigureRuns> figureRuns(const FigurePaths& paths);
+// The pixels paintFigure covers with the figure's paths on an image of the
+// given size, found on a mask of that size (outside the C library's heap,
+// so that the megabytes of a big one go back to the system at once); empty
+// when there is no memory for the mask.
+std::optional<FigureRuns> figureRunsOn(const FigurePaths& paths, QSize image);
 // Paints the runs on image (Format_RGB32), clipped to it, exactly as
 // paintFigure paints the paths they came from, writing the pixels directly.
 void paintRuns(QImage& image, const FigureRuns& runs, const Paint& paint);
@@ -156,7 +174,7 @@ class FigureCache {
 public:
     explicit FigureCache(std::size_t generationSize = 64) : generationSize_(generationSize) {}
 
-    const FigurePaths& paths(const FigureKey& key, const std::function<FigurePaths()>& make);
+    FigurePaths& paths(const FigureKey& key, const std::function<FigurePaths()>& make);
     std::size_t size() const { return current_.size() + previous_.size(); }
 
 private:

@@ -347,7 +347,7 @@ struct FitRow {
 class RunsFitTest : public ::testing::TestWithParam<FitRow> {};
 
 TEST_P(RunsFitTest, OnA32By32Image) {
-    const gdi::FigureRuns runs{{}, {}, GetParam().bounds};
+    const gdi::FigureRuns runs{{}, {}, GetParam().bounds, {}};
     EXPECT_EQ(runs.fit(QSize(32, 32)), GetParam().fits);
 }
 
