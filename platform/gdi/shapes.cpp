@@ -189,7 +189,7 @@ QPainterPath piePath(const QRectF& rect, QPoint start, QPoint end) {
     return path;
 }
 FigurePaths figurePaths(QPainterPath figure, const Paint& paint) {
-    FigurePaths paths{std::move(figure), {}, std::nullopt, {}};
+    FigurePaths paths{std::move(figure), {}, nullptr, {}};
     if (paint.outline) {
         // The outline is the stroke's own area, filled like any figure, so
         // it follows the same pixel-centre rule as the inside.

@@ -18,6 +18,7 @@
 #include <QRectF>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -113,7 +114,7 @@ struct FigureRuns {
 struct FigurePaths {
     QPainterPath figure;
     QPainterPath outline;
-    std::optional<FigureRuns> runs;
+    std::shared_ptr<const FigureRuns> runs; // shared with the pictures drawn from them
     QSize paintedOn; // the bitmap size the figure was last painted on with Qt
 };
 

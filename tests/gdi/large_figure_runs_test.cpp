@@ -26,13 +26,14 @@ using gdi::Box;
 
 constexpr QRgb red = qRgb(255, 0, 0);
 constexpr QRgb green = qRgb(0, 255, 0);
+constexpr QRgb yellow = qRgb(255, 255, 0);
 constexpr QRgb white = qRgb(255, 255, 255);
 constexpr QRgb black = qRgb(0, 0, 0);
 
 // One thing done to the bitmap: a fill of all of it or of a band across
 // it, a figure, or a new bitmap of another size in its place.
 struct Step {
-    enum class Kind { fill, band, ellipse, pie, resize };
+    enum class Kind { fill, band, block, ellipse, pie, resize, swap, read };
     Kind kind = Kind::fill;
     QRgb colour = white; // the brush's
     Box box;
@@ -56,6 +57,18 @@ Step pie(QRgb colour, Box box, QPoint start, QPoint end) {
 }
 Step resize(int side) {
     return Step{Step::Kind::resize, white, {}, {}, {}, side};
+}
+// A black block copied in with its top left at (x, y).
+Step block(int x, int y) {
+    return Step{Step::Kind::block, white, Box{x, y, x, y}, {}, {}, 0};
+}
+// Drawing goes on in the other of two bitmaps, as in a window's two sets.
+Step swap() {
+    return Step{Step::Kind::swap, white, {}, {}, {}, 0};
+}
+// The pixel at (x, y), read back.
+Step read(int x, int y) {
+    return Step{Step::Kind::read, white, Box{x, y, x, y}, {}, {}, 0};
 }
 
 struct LargeRow {
@@ -122,6 +135,34 @@ std::vector<LargeRow> largeRows() {
          chart(300, whole, small) + chart(300, whole, small) +
              std::vector{ellipse(white, larger), ellipse(white, larger)}},
         {"AWiderPen", 300, chart(300, twice, larger) + chart(300, twice, larger), 3},
+        // Two bitmaps taking turns, each drawn on the chart it held.
+        {"TwoSetsTakingTurns", 300,
+         chart(300, whole, small) + std::vector{swap()} + chart(300, whole, small) +
+             std::vector{swap()} + chart(300, whole, small) + std::vector{swap()} +
+             chart(300, whole, small) + std::vector{swap()} + chart(300, whole, larger) +
+             std::vector{swap()} + chart(300, whole, larger) + std::vector{swap()} +
+             chart(300, whole, small) + std::vector{swap()} + chart(300, twice, small) +
+             std::vector{swap()} + chart(300, whole, small)},
+        // The chart drawn again on pixels changed by other means since.
+        {"ABlockCopiedInBetween", 300,
+         chart(300, whole, small) + chart(300, whole, small) + std::vector{block(130, 200)} +
+             chart(300, whole, small) + std::vector{swap(), swap(), block(0, 0)} +
+             chart(300, whole, small)},
+        {"ABandFilledInBetween", 300,
+         chart(300, whole, small) + chart(300, whole, small) + std::vector{band(red, 0, 30)} +
+             chart(300, whole, small)},
+        {"ReadBetweenTheWedges", 300,
+         chart(300, whole, small) + chart(300, whole, small) +
+             std::vector{fill(white), ellipse(white, whole), read(150, 1),
+                         pie(green, whole, QPoint(0, 600), QPoint(600, 300)), read(150, 250),
+                         pie(red, small, QPoint(600, 300), QPoint(0, 600)), read(150, 100)}},
+        // A wedge drawn for the first time among wedges drawn before.
+        {"ANewWedgeAmongThem", 300,
+         chart(300, whole, small) + chart(300, whole, small) +
+             std::vector{fill(white), ellipse(white, whole),
+                         pie(green, whole, QPoint(0, 600), QPoint(600, 300)),
+                         pie(yellow, larger, QPoint(600, 300), QPoint(0, 600)),
+                         pie(red, small, QPoint(600, 300), QPoint(0, 600))}},
     };
 }
 
@@ -152,26 +193,40 @@ protected:
         makeWindow(1, 1);
         HDC hdcWindow = GetDC(window);
         hdc_ = CreateCompatibleDC(hdcWindow);
+        blockDc_ = CreateCompatibleDC(hdcWindow);
+        block_ = CreateCompatibleBitmap(hdcWindow, blockSide, blockSide);
         ReleaseDC(window, hdcWindow);
+        oldBlock_ = SelectObject(blockDc_, block_);
+        PatBlt(blockDc_, 0, 0, blockSide, blockSide, BLACKNESS);
         pen_ = CreatePen(PS_SOLID, GetParam().penWidth, RGB(0, 0, 0));
         oldPen_ = SelectObject(hdc_, pen_);
-        newBitmap(GetParam().side);
+        for (int set = 0; set < 2; ++set) {
+            current_ = set;
+            newBitmap(GetParam().side);
+        }
+        current_ = 0;
+        SelectObject(hdc_, bitmaps_[0]);
         oldBrush_ = SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
     }
     void TearDown() override {
         SelectObject(hdc_, oldBrush_);
         SelectObject(hdc_, oldPen_);
-        DeleteObject(SelectObject(hdc_, oldBitmap_));
+        SelectObject(hdc_, oldBitmap_);
         DeleteDC(hdc_);
-        DeleteObject(pen_);
+        SelectObject(blockDc_, oldBlock_);
+        DeleteDC(blockDc_);
+        for (HGDIOBJ object :
+             {HGDIOBJ(bitmaps_[0]), HGDIOBJ(bitmaps_[1]), HGDIOBJ(block_), HGDIOBJ(pen_)}) {
+            DeleteObject(object);
+        }
         for (HBRUSH brush : brushes_) {
             DeleteObject(brush);
         }
         GdiTest::TearDown();
     }
 
-    // A bitmap of the side in place of the one selected; the expected
-    // pixels start as the new bitmap's own, which are undefined.
+    // A bitmap of the side in place of the current one, selected; the
+    // expected pixels start as the new bitmap's own, which are undefined.
     void newBitmap(int side) {
         makeWindow(1, 1);
         HDC hdcWindow = GetDC(window);
@@ -180,15 +235,23 @@ protected:
         HGDIOBJ old = SelectObject(hdc_, bitmap);
         if (oldBitmap_ == nullptr) {
             oldBitmap_ = old;
-        } else {
-            DeleteObject(old);
         }
-        bitmap_ = bitmap;
-        expected_ = pixels().copy();
+        if (bitmaps_[current_] != nullptr) {
+            DeleteObject(bitmaps_[current_]);
+        }
+        bitmaps_[current_] = bitmap;
+        expected_[current_] = pixels().copy();
     }
 
+    // The current bitmap's pixels, with what was drawn on it written into
+    // them (as reading one of them through GDI writes it).
     QImage& pixels() const {
-        return gdi::ObjectTable::instance().find<gdi::Bitmap>(gdi::toId(bitmap_))->image;
+        GetPixel(hdc_, 0, 0);
+        return gdi::ObjectTable::instance().find<gdi::Bitmap>(gdi::toId(bitmaps_[current_]))->image;
+    }
+
+    std::optional<std::string> difference() const {
+        return firstDifference(pixels(), expected_[current_]);
     }
 
     void selectBrush(QRgb colour) {
@@ -200,24 +263,42 @@ protected:
     // The step through GDI, and on the expected pixels as Qt paints it
     // with paths made for it alone.
     void take(const Step& step) {
-        if (step.kind == Step::Kind::resize) {
+        switch (step.kind) {
+        case Step::Kind::resize:
             newBitmap(step.side);
             return;
+        case Step::Kind::swap:
+            current_ = 1 - current_;
+            SelectObject(hdc_, bitmaps_[current_]);
+            return;
+        case Step::Kind::read:
+            EXPECT_EQ(GetPixel(hdc_, step.box.left, step.box.top) & 0xFFFFFF,
+                      RGB(qRed(expected_[current_].pixel(step.box.left, step.box.top)),
+                          qGreen(expected_[current_].pixel(step.box.left, step.box.top)),
+                          qBlue(expected_[current_].pixel(step.box.left, step.box.top))));
+            return;
+        default:
+            break;
         }
         selectBrush(step.colour);
         const Box& b = step.box;
-        const int width = expected_.width();
+        QImage& expected = expected_[current_];
+        const int width = expected.width();
         const gdi::Paint paint{step.colour, black, GetParam().penWidth};
-        QPainter painter(&expected_);
+        QPainter painter(&expected);
         painter.setRenderHint(QPainter::Antialiasing, false);
         switch (step.kind) {
         case Step::Kind::fill:
-            ASSERT_TRUE(PatBlt(hdc_, 0, 0, width, expected_.height(), PATCOPY));
-            painter.fillRect(expected_.rect(), QColor(step.colour));
+            ASSERT_TRUE(PatBlt(hdc_, 0, 0, width, expected.height(), PATCOPY));
+            painter.fillRect(expected.rect(), QColor(step.colour));
             break;
         case Step::Kind::band:
             ASSERT_TRUE(PatBlt(hdc_, 0, b.top, width, b.bottom - b.top, PATCOPY));
             painter.fillRect(QRect(0, b.top, width, b.bottom - b.top), QColor(step.colour));
+            break;
+        case Step::Kind::block:
+            ASSERT_TRUE(BitBlt(hdc_, b.left, b.top, blockSide, blockSide, blockDc_, 0, 0, SRCCOPY));
+            painter.fillRect(QRect(b.left, b.top, blockSide, blockSide), QColor(black));
             break;
         case Step::Kind::ellipse:
             ASSERT_TRUE(Ellipse(hdc_, b.left, b.top, b.right, b.bottom));
@@ -234,21 +315,28 @@ protected:
                                  paint),
                 paint);
             break;
-        case Step::Kind::resize:
+        default:
             break;
         }
     }
 
+    static constexpr int blockSide = 40;
+
     HDC hdc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
+    HBITMAP bitmaps_[2] = {nullptr, nullptr};
+    QImage expected_[2];
+    int current_ = 0;
     HGDIOBJ oldBitmap_ = nullptr;
+    HDC blockDc_ = nullptr;
+    HBITMAP block_ = nullptr;
+    HGDIOBJ oldBlock_ = nullptr;
     HPEN pen_ = nullptr;
     HGDIOBJ oldPen_ = nullptr;
     HGDIOBJ oldBrush_ = nullptr;
     std::vector<HBRUSH> brushes_;
-    QImage expected_;
 };
 
+// Each step read back at once: every figure lands on pixels already written.
 TEST_P(LargeFigureRunsTest, EveryStepPaintsWhatQtPaintsAfresh) {
     const std::vector<Step>& steps = GetParam().steps;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -256,9 +344,28 @@ TEST_P(LargeFigureRunsTest, EveryStepPaintsWhatQtPaintsAfresh) {
         if (HasFatalFailure()) {
             return;
         }
-        const std::optional<std::string> difference = firstDifference(pixels(), expected_);
-        ASSERT_FALSE(difference) << "after step " << i << ": " << *difference;
+        const std::optional<std::string> different = difference();
+        ASSERT_FALSE(different) << "after step " << i << ": " << *different;
     }
+}
+
+// Read back only when a chart is done (before the next fill, a change of
+// bitmap and at the end): the figures since a fill are written together.
+TEST_P(LargeFigureRunsTest, EveryChartPaintsWhatQtPaintsAfresh) {
+    const std::vector<Step>& steps = GetParam().steps;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step::Kind kind = steps[i].kind;
+        if (kind == Step::Kind::fill || kind == Step::Kind::swap) {
+            const std::optional<std::string> different = difference();
+            ASSERT_FALSE(different) << "before step " << i << ": " << *different;
+        }
+        take(steps[i]);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    const std::optional<std::string> different = difference();
+    EXPECT_FALSE(different) << "at the end: " << *different;
 }
 
 INSTANTIATE_TEST_SUITE_P(Charts, LargeFigureRunsTest, ::testing::ValuesIn(largeRows()), RowName{});
