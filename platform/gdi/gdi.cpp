@@ -257,13 +257,18 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
             return made;
         });
         const QSize size = target->image->size();
+        if (target->surface == nullptr) {
+            figureCache().drawnOnBitmap(key);
+        }
         if (target->surface == nullptr && !(paths.runs && paths.runs->fit(size)) &&
-            paths.paintedOn == size) {
+            paths.paintedOn == size && figureCache().roomForLargeRuns()) {
             // A large figure drawn again on a bitmap of the size it was
             // last painted on (a restored window's steady wedge or ring):
             // its pixels are found once, and painted from then on.
-            std::optional<FigureRuns> runs = figureRunsOn(paths, size);
-            paths.runs = runs ? std::make_shared<const FigureRuns>(std::move(*runs)) : nullptr;
+            if (std::optional<FigureRuns> runs = figureRunsOn(paths, size)) {
+                figureCache().keepLargeRuns(key,
+                                            std::make_shared<const FigureRuns>(std::move(*runs)));
+            }
         }
         const bool fromRuns = target->surface == nullptr && paths.runs && paths.runs->fit(size);
         if (fromRuns && target->pending != nullptr && *target->pending) {

@@ -11,19 +11,22 @@ namespace {
 // The pictures last written, with the keys their images had just after.
 class WrittenPictures {
 public:
-    bool holds(qint64 key, const Picture& picture) const {
-        return std::any_of(written_.begin(), written_.end(), [&](const auto& entry) {
-            return entry.first == key && entry.second == picture;
-        });
+    // The picture last written into the pixels of the image with key, if
+    // they still hold it.
+    const Picture* find(qint64 key) const {
+        const auto found = std::find_if(written_.begin(), written_.end(),
+                                        [key](const auto& entry) { return entry.first == key; });
+        return found == written_.end() ? nullptr : &found->second;
     }
 
-    void record(qint64 key, const Picture& picture) {
+    void record(qint64 key, Picture picture) {
+        std::erase_if(written_, [key](const auto& entry) { return entry.first == key; });
         // Two sets of a window's pixels and a bitmap or two besides.
         constexpr std::size_t kept = 4;
         if (written_.size() >= kept) {
             written_.erase(written_.begin());
         }
-        written_.emplace_back(key, picture);
+        written_.emplace_back(key, std::move(picture));
     }
 
 private:
@@ -35,12 +38,29 @@ WrittenPictures& writtenPictures() {
     return written;
 }
 
+QRgb opaque(QRgb colour) {
+    return qRgb(qRed(colour), qGreen(colour), qBlue(colour));
+}
+
+// A row of one colour, to copy pixels of that colour from: the C library's
+// copy is many times faster than storing pixel after pixel.
+class ColourLine {
+public:
+    ColourLine(QRgb colour, int width) : pixels_(static_cast<std::size_t>(width), opaque(colour)) {}
+
+    void paint(QRgb* to, int count) const {
+        std::memcpy(to, pixels_.data(), static_cast<std::size_t>(count) * sizeof(QRgb));
+    }
+
+private:
+    std::vector<QRgb> pixels_;
+};
+
 // One list of a figure's runs, followed down the rows.
 class RunCursor {
 public:
-    RunCursor(const std::vector<PixelRun>& runs, QRgb colour)
-        : next_(runs.begin()), end_(runs.end()),
-          pixel_(qRgb(qRed(colour), qGreen(colour), qBlue(colour))) {}
+    RunCursor(const std::vector<PixelRun>& runs, const ColourLine& colour)
+        : next_(runs.begin()), end_(runs.end()), colour_(&colour) {}
 
     // Paints the runs of row y (the rows are asked for from the top down)
     // on line, width pixels wide.
@@ -52,7 +72,7 @@ public:
             const int left = std::max(next_->left, 0);
             const int end = std::min(next_->end, width);
             if (left < end) {
-                std::fill(line + left, line + end, pixel_);
+                colour_->paint(line + left, end - left);
             }
         }
     }
@@ -60,22 +80,43 @@ public:
 private:
     std::vector<PixelRun>::const_iterator next_;
     std::vector<PixelRun>::const_iterator end_;
-    QRgb pixel_;
+    const ColourLine* colour_;
 };
 
-// The cursors of the picture's figures in painting order: each figure's
-// inside, then its outline.
-std::vector<RunCursor> cursorsOf(const Picture& picture) {
-    std::vector<RunCursor> cursors;
-    for (const PictureFigure& figure : picture.figures) {
-        if (figure.paint.fill) {
-            cursors.emplace_back(figure.runs->inside, *figure.paint.fill);
+// The rows from first to last, inclusive; empty when first > last.
+struct Rows {
+    int first = 0;
+    int last = -1;
+
+    void add(const std::vector<PixelRun>& runs) {
+        if (runs.empty()) {
+            return;
         }
-        if (figure.paint.outline) {
-            cursors.emplace_back(figure.runs->outline, *figure.paint.outline);
+        // Runs go down the rows.
+        first = last < first ? runs.front().row : std::min(first, runs.front().row);
+        last = std::max(last, runs.back().row);
+    }
+};
+
+// The rows where the pixels holding before may differ from picture's.
+Rows rowsToWrite(const Picture* before, const Picture& picture, int height) {
+    const Rows all{0, height - 1};
+    if (before == nullptr || before->background != picture.background ||
+        before->figures.size() != picture.figures.size()) {
+        return all;
+    }
+    // The same figures but for a few: a row none of those reaches is made
+    // of the same figures in the same order as it was.
+    Rows rows;
+    for (std::size_t i = 0; i < picture.figures.size(); ++i) {
+        if (!(before->figures[i] == picture.figures[i])) {
+            for (const PictureFigure* figure : {&before->figures[i], &picture.figures[i]}) {
+                rows.add(figure->runs->inside);
+                rows.add(figure->runs->outline);
+            }
         }
     }
-    return cursors;
+    return Rows{std::max(rows.first, 0), std::min(rows.last, height - 1)};
 }
 
 } // namespace
@@ -86,20 +127,37 @@ bool PictureFigure::operator==(const PictureFigure& other) const {
 }
 
 void writePicture(QImage& image, const Picture& picture) {
-    if (image.isNull() || writtenPictures().holds(image.cacheKey(), picture)) {
+    if (image.isNull()) {
         return;
+    }
+    const Picture* before = writtenPictures().find(image.cacheKey());
+    if (before != nullptr && *before == picture) {
+        return; // the pixels hold it already
     }
     const int width = image.width();
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
-    const QRgb background =
-        qRgb(qRed(picture.background), qGreen(picture.background), qBlue(picture.background));
-    std::vector<RunCursor> cursors = cursorsOf(picture);
+    // The colour lines first, as the cursors point at them.
+    std::vector<ColourLine> colours;
+    colours.reserve(picture.figures.size() * 2 + 1);
+    colours.emplace_back(picture.background, width);
+    std::vector<RunCursor> cursors;
+    for (const PictureFigure& figure : picture.figures) {
+        if (figure.paint.fill) {
+            cursors.emplace_back(figure.runs->inside,
+                                 colours.emplace_back(*figure.paint.fill, width));
+        }
+        if (figure.paint.outline) {
+            cursors.emplace_back(figure.runs->outline,
+                                 colours.emplace_back(*figure.paint.outline, width));
+        }
+    }
     // Each row is made in a line of its own, small enough to stay in the
     // cache, and copied into the image only where the image's row differs:
-    // a row the last picture left as it is now costs a read, not a write.
+    // a row that already holds it costs a read, not a write.
+    const Rows rows = rowsToWrite(before, picture, image.height());
     std::vector<QRgb> line(static_cast<std::size_t>(width));
-    for (int y = 0; y < image.height(); ++y) {
-        std::fill(line.begin(), line.end(), background);
+    for (int y = rows.first; y <= rows.last; ++y) {
+        colours.front().paint(line.data(), width);
         for (RunCursor& cursor : cursors) {
             cursor.paintRow(y, line.data(), width);
         }

@@ -302,6 +302,56 @@ FigurePaths& FigureCache::paths(const FigureKey& key, const std::function<Figure
     return current_.emplace(key, make()).first->second;
 }
 
+FigurePaths* FigureCache::find(const FigureKey& key) {
+    if (const auto found = current_.find(key); found != current_.end()) {
+        return &found->second;
+    }
+    if (const auto found = previous_.find(key); found != previous_.end()) {
+        return &found->second;
+    }
+    return nullptr;
+}
+
+bool FigureCache::roomForLargeRuns() {
+    // Places whose figure left the cache, or lost its large runs to a
+    // resize's, are free.
+    std::erase_if(largeRuns_, [this](const LargeRunsPlace& place) {
+        const FigurePaths* paths = find(place.key);
+        return paths == nullptr || !paths->runs || !paths->runs->imageSize.isValid();
+    });
+    if (largeRuns_.size() < largeRunsKept) {
+        return true;
+    }
+    const auto oldest =
+        std::min_element(largeRuns_.begin(), largeRuns_.end(),
+                         [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+    if (drawnOnBitmaps_ - oldest->lastUse <= 2 * largeRunsKept) {
+        return false; // every place is in use
+    }
+    find(oldest->key)->runs.reset();
+    largeRuns_.erase(oldest);
+    return true;
+}
+
+void FigureCache::keepLargeRuns(const FigureKey& key, std::shared_ptr<const FigureRuns> runs) {
+    FigurePaths* paths = find(key);
+    if (paths == nullptr) {
+        return;
+    }
+    paths->runs = std::move(runs);
+    std::erase_if(largeRuns_, [&key](const LargeRunsPlace& place) { return place.key == key; });
+    largeRuns_.push_back(LargeRunsPlace{key, drawnOnBitmaps_});
+}
+
+void FigureCache::drawnOnBitmap(const FigureKey& key) {
+    ++drawnOnBitmaps_;
+    for (LargeRunsPlace& place : largeRuns_) {
+        if (place.key == key) {
+            place.lastUse = drawnOnBitmaps_;
+        }
+    }
+}
+
 FigureCache& figureCache() {
     static FigureCache cache;
     return cache;

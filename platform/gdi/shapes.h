@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <QRectF>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -178,12 +179,37 @@ public:
     FigurePaths& paths(const FigureKey& key, const std::function<FigurePaths()>& make);
     std::size_t size() const { return current_.size() + previous_.size(); }
 
+    // Large figures' runs (figureRunsOn) take tens of kilobytes each, so
+    // only largeRunsKept figures keep them at a time: a chart's, and a few
+    // besides. A figure not drawn again during the last 2 * largeRunsKept
+    // figures drawn on bitmaps gives its place up to a new one; while every
+    // place is in use, a new figure is painted with Qt as before (so a
+    // chart of more wedges than places does not make its wedges' runs over
+    // and over).
+    //
+    // Whether a figure may be given large runs now (asked before making
+    // them).
+    bool roomForLargeRuns();
+    // Gives the figure of key its large runs, in a place of its own.
+    void keepLargeRuns(const FigureKey& key, std::shared_ptr<const FigureRuns> runs);
+    // The figure of key was drawn on a bitmap.
+    void drawnOnBitmap(const FigureKey& key);
+    static constexpr std::size_t largeRunsKept = 16;
+
 private:
     using Generation = std::unordered_map<FigureKey, FigurePaths, FigureKeyHash>;
+
+    FigurePaths* find(const FigureKey& key);
 
     std::size_t generationSize_;
     Generation current_;
     Generation previous_;
+    struct LargeRunsPlace {
+        FigureKey key;
+        std::uint64_t lastUse = 0;
+    };
+    std::vector<LargeRunsPlace> largeRuns_;
+    std::uint64_t drawnOnBitmaps_ = 0;
 };
 
 // The figures GDI drew lately, whatever DC drew them.

@@ -391,5 +391,46 @@ TEST_F(GdiTest, ALargeFigureKeepsRunsForItsSizeOnceDrawnAgain) {
     releaseCanvas(hdc);
 }
 
+// Only so many large figures keep runs: with more figures in use than
+// places, the ones that have places keep them and the others are painted
+// with Qt; a figure no longer drawn gives its place up to one that is.
+TEST_F(GdiTest, LargeFiguresInUseKeepTheirRunsAndOnesNoLongerDrawnGiveThemUp) {
+    const std::size_t places = gdi::FigureCache::largeRunsKept;
+    const int figures = static_cast<int>(places) + 4;
+    const auto box = [](int i) { return Box{3 + i, 5 + i, 297 - i, 291 - i}; };
+    const auto hasRuns = [&box](int i) {
+        const gdi::FigurePaths& paths = gdi::figureCache().paths(
+            gdi::FigureKey{gdi::FigureKey::Kind::ellipse, box(i), {}, {}, 1}, [i] {
+                ADD_FAILURE() << "figure " << i << " is not in the cache";
+                return gdi::FigurePaths{};
+            });
+        return paths.runs && paths.runs->imageSize.isValid();
+    };
+    HDC hdc = makeCanvas(300, 300);
+    const auto draw = [&](int first, int last, int times) {
+        for (int round = 0; round < times; ++round) {
+            for (int i = first; i <= last; ++i) {
+                const Box b = box(i);
+                ASSERT_TRUE(Ellipse(hdc, b.left, b.top, b.right, b.bottom));
+            }
+        }
+    };
+    draw(0, figures - 1, 3);
+    int kept = 0;
+    for (int i = 0; i < figures; ++i) {
+        kept += hasRuns(i) ? 1 : 0;
+    }
+    EXPECT_EQ(kept, static_cast<int>(places)) << "every place taken, and no more";
+    for (int i = 0; i < static_cast<int>(places); ++i) {
+        EXPECT_TRUE(hasRuns(i)) << "figure " << i << ", in use all along, keeps its runs";
+    }
+    // The last four alone, long enough for the others' places to go stale.
+    draw(static_cast<int>(places), figures - 1, static_cast<int>(places));
+    for (int i = static_cast<int>(places); i < figures; ++i) {
+        EXPECT_TRUE(hasRuns(i)) << "figure " << i << " got a place given up";
+    }
+    releaseCanvas(hdc);
+}
+
 } // namespace
 } // namespace pelmar::test
