@@ -54,14 +54,15 @@ bool isMark(QRgb pixel, QRgb mark) {
            qBlue(pixel) == qBlue(mark);
 }
 
-// The runs of the mask's pixels painted with mark, row by row.
-std::vector<PixelRun> runsOf(const QImage& mask, QRgb mark) {
+// The runs of the mask's pixels painted with mark, row by row, within area
+// (on the mask).
+std::vector<PixelRun> runsOf(const QImage& mask, QRgb mark, QRect area) {
     std::vector<PixelRun> runs;
     const auto isMarked = [mark](QRgb pixel) { return isMark(pixel, mark); };
-    for (int y = 0; y < mask.height(); ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        const QRgb* const end = line + mask.width();
-        for (const QRgb* left = std::find_if(line, end, isMarked); left != end;
+        const QRgb* const end = line + area.right() + 1;
+        for (const QRgb* left = std::find_if(line + area.left(), end, isMarked); left != end;
              left = std::find_if(left, end, isMarked)) {
             const QRgb* right = std::find_if_not(left, end, isMarked);
             runs.push_back(
@@ -98,15 +99,18 @@ void fillRuns(QImage& image, const std::vector<PixelRun>& runs, QRgb color) {
 
 // The runs of the paths' pixels on mask, which the paths are filled on (it
 // is left painted).
-void findRuns(const FigurePaths& paths, QImage& mask, FigureRuns& runs) {
-    mask.fill(maskBackground);
+// The runs of the paths' pixels on mask, which holds neither mark and is
+// left painted. Only area is looked at: every pixel the paths cover has its
+// centre inside the paths, so inside the rectangle of their control points,
+// which area holds.
+void findRuns(const FigurePaths& paths, QImage& mask, FigureRuns& runs, QRect area) {
     QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing, false);
     paintFigure(painter, paths, Paint{maskInside, std::nullopt});
-    runs.inside = runsOf(mask, maskInside);
+    runs.inside = runsOf(mask, maskInside, area);
     if (!paths.outline.isEmpty()) {
         paintFigure(painter, paths, Paint{std::nullopt, maskOutline});
-        runs.outline = runsOf(mask, maskOutline);
+        runs.outline = runsOf(mask, maskOutline, area);
     }
 }
 
@@ -235,7 +239,8 @@ std::optional<FigureRuns> figureRuns(const FigurePaths& paths) {
     if (mask.isNull()) {
         return std::nullopt;
     }
-    findRuns(paths, mask, runs);
+    mask.fill(maskBackground);
+    findRuns(paths, mask, runs, mask.rect());
     return runs;
 }
 
@@ -246,8 +251,17 @@ std::optional<FigureRuns> figureRunsOn(const FigurePaths& paths, QSize image) {
     if (mask.isNull()) {
         return std::nullopt;
     }
-    FigureRuns runs{{}, {}, boundsOf(paths), image};
-    findRuns(paths, mask, runs);
+    // Fresh pages read as zeros, which is neither mark: the mask needs no
+    // fill, and the pages the figure does not reach are never touched.
+    const QRectF bounds = boundsOf(paths);
+    FigureRuns runs{{}, {}, bounds, image};
+    const QRect area = bounds.adjusted(-1, -1, 1, 1)
+                           .intersected(QRectF(mask.rect()))
+                           .toAlignedRect()
+                           .intersected(mask.rect());
+    if (!area.isEmpty()) {
+        findRuns(paths, mask, runs, area);
+    }
     return runs;
 }
 
