@@ -271,7 +271,8 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
             }
         }
         const bool fromRuns = target->surface == nullptr && paths.runs && paths.runs->fit(size);
-        if (fromRuns && target->pending != nullptr && *target->pending) {
+        if (fromRuns && target->pending != nullptr && *target->pending &&
+            (*target->pending)->figures.size() < largestPicture) {
             // On a picture not yet written: it joins the picture.
             (*target->pending)->figures.push_back(PictureFigure{paths.runs, paint});
         } else if (fromRuns) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <list>
 #include <utility>
 
 namespace pelmar::gdi {
@@ -46,14 +47,37 @@ QRgb opaque(QRgb colour) {
 // copy is many times faster than storing pixel after pixel.
 class ColourLine {
 public:
-    ColourLine(QRgb colour, int width) : pixels_(static_cast<std::size_t>(width), opaque(colour)) {}
+    ColourLine(QRgb colour, int width)
+        : colour_(opaque(colour)), pixels_(static_cast<std::size_t>(width), colour_) {}
+
+    QRgb colour() const { return colour_; }
 
     void paint(QRgb* to, int count) const {
         std::memcpy(to, pixels_.data(), static_cast<std::size_t>(count) * sizeof(QRgb));
     }
 
 private:
+    QRgb colour_;
     std::vector<QRgb> pixels_;
+};
+
+// The lines of the colours a picture is painted with, one a colour.
+class ColourLines {
+public:
+    explicit ColourLines(int width) : width_(width) {}
+
+    // The line of colour, made at its first use; it stays where it is
+    // (the lines are kept in a list).
+    const ColourLine& of(QRgb colour) {
+        const auto found = std::find_if(lines_.begin(), lines_.end(), [colour](const auto& line) {
+            return line.colour() == opaque(colour);
+        });
+        return found != lines_.end() ? *found : lines_.emplace_back(colour, width_);
+    }
+
+private:
+    int width_;
+    std::list<ColourLine> lines_;
 };
 
 // One list of a figure's runs, followed down the rows.
@@ -136,19 +160,15 @@ void writePicture(QImage& image, const Picture& picture) {
     }
     const int width = image.width();
     const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(QRgb);
-    // The colour lines first, as the cursors point at them.
-    std::vector<ColourLine> colours;
-    colours.reserve(picture.figures.size() * 2 + 1);
-    colours.emplace_back(picture.background, width);
+    ColourLines colours(width);
+    const ColourLine& background = colours.of(picture.background);
     std::vector<RunCursor> cursors;
     for (const PictureFigure& figure : picture.figures) {
         if (figure.paint.fill) {
-            cursors.emplace_back(figure.runs->inside,
-                                 colours.emplace_back(*figure.paint.fill, width));
+            cursors.emplace_back(figure.runs->inside, colours.of(*figure.paint.fill));
         }
         if (figure.paint.outline) {
-            cursors.emplace_back(figure.runs->outline,
-                                 colours.emplace_back(*figure.paint.outline, width));
+            cursors.emplace_back(figure.runs->outline, colours.of(*figure.paint.outline));
         }
     }
     // Each row is made in a line of its own, small enough to stay in the
@@ -157,7 +177,7 @@ void writePicture(QImage& image, const Picture& picture) {
     const Rows rows = rowsToWrite(before, picture, image.height());
     std::vector<QRgb> line(static_cast<std::size_t>(width));
     for (int y = rows.first; y <= rows.last; ++y) {
-        colours.front().paint(line.data(), width);
+        background.paint(line.data(), width);
         for (RunCursor& cursor : cursors) {
             cursor.paintRow(y, line.data(), width);
         }

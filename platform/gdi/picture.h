@@ -21,6 +21,7 @@
 #include "shapes.h"
 
 #include <QImage>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct PictureFigure {
 
     bool operator==(const PictureFigure& other) const;
 };
+
+// A picture holds at most this many figures; the next figure drawn on a
+// bitmap whose picture is full writes it first, and is painted directly.
+constexpr std::size_t largestPicture = 256;
 
 struct Picture {
     QRgb background = 0; // the fill of the whole bitmap

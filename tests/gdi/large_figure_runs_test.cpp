@@ -6,11 +6,13 @@
 // every figure afresh leaves it.
 #include "gdi_fixture.h"
 #include "object_table.h"
+#include "picture.h"
 #include "shapes.h"
 #include "test_rows.h"
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -94,6 +96,18 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
     return a;
 }
 
+// More small figures on one fill than a picture holds, each overlapping the
+// last.
+std::vector<Step> manyFigures(int count) {
+    std::vector<Step> steps{fill(white)};
+    for (int i = 0; i < count; ++i) {
+        const int x = i * 7 % 260;
+        const int y = i * 13 % 260;
+        steps.push_back(ellipse(i % 2 == 0 ? red : green, Box{x, y, x + 40, y + 30}));
+    }
+    return steps;
+}
+
 std::vector<LargeRow> largeRows() {
     const Box whole{0, 0, 300, 300};
     const Box twice{-150, -150, 450, 450}; // a value of 2: past every edge
@@ -156,6 +170,8 @@ std::vector<LargeRow> largeRows() {
              std::vector{fill(white), ellipse(white, whole), read(150, 1),
                          pie(green, whole, QPoint(0, 600), QPoint(600, 300)), read(150, 250),
                          pie(red, small, QPoint(600, 300), QPoint(0, 600)), read(150, 100)}},
+        {"MoreFiguresThanAPictureHolds", 300,
+         manyFigures(static_cast<int>(gdi::largestPicture) + 20)},
         // A wedge drawn for the first time among wedges drawn before.
         {"ANewWedgeAmongThem", 300,
          chart(300, whole, small) + chart(300, whole, small) +
@@ -388,6 +404,25 @@ TEST_F(GdiTest, ALargeFigureKeepsRunsForItsSizeOnceDrawnAgain) {
     EXPECT_TRUE(cached().runs->fit(QSize(300, 300)));
     EXPECT_FALSE(cached().runs->fit(QSize(301, 300)));
     EXPECT_FALSE(cached().runs->fit(QSize(299, 299)));
+    releaseCanvas(hdc);
+}
+
+// A picture not yet written holds no more than so many figures, however
+// many are drawn on one fill.
+TEST_F(GdiTest, APictureHoldsNoMoreThanItsLargestNumberOfFigures) {
+    HDC hdc = makeCanvas(300, 300);
+    HBITMAP bitmap = CreateCompatibleBitmap(hdc, 1, 1); // only to find the one selected
+    HGDIOBJ selected = SelectObject(hdc, bitmap);
+    SelectObject(hdc, selected);
+    DeleteObject(bitmap);
+    const gdi::Bitmap& canvas =
+        *gdi::ObjectTable::instance().find<gdi::Bitmap>(gdi::toId(selected));
+    std::size_t most = 0;
+    for (int i = 0; i < static_cast<int>(gdi::largestPicture) * 2; ++i) {
+        EXPECT_TRUE(Ellipse(hdc, i % 250, i % 240, i % 250 + 30, i % 240 + 20));
+        most = std::max(most, canvas.pending ? canvas.pending->figures.size() : 0);
+    }
+    EXPECT_EQ(most, gdi::largestPicture);
     releaseCanvas(hdc);
 }
 
