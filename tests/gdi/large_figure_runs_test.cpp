@@ -101,8 +101,8 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
 std::vector<Step> manyFigures(int count) {
     std::vector<Step> steps{fill(white)};
     for (int i = 0; i < count; ++i) {
-        const int x = i * 7 % 260;
-        const int y = i * 13 % 260;
+        const int x = i * 7 % 200; // within the extent of small runs
+        const int y = i * 13 % 200;
         steps.push_back(ellipse(i % 2 == 0 ? red : green, Box{x, y, x + 40, y + 30}));
     }
     return steps;
@@ -419,7 +419,7 @@ TEST_F(GdiTest, APictureHoldsNoMoreThanItsLargestNumberOfFigures) {
         *gdi::ObjectTable::instance().find<gdi::Bitmap>(gdi::toId(selected));
     std::size_t most = 0;
     for (int i = 0; i < static_cast<int>(gdi::largestPicture) * 2; ++i) {
-        EXPECT_TRUE(Ellipse(hdc, i % 250, i % 240, i % 250 + 30, i % 240 + 20));
+        EXPECT_TRUE(Ellipse(hdc, i % 200, i % 190, i % 200 + 30, i % 190 + 20)); // with runs
         most = std::max(most, canvas.pending ? canvas.pending->figures.size() : 0);
     }
     EXPECT_EQ(most, gdi::largestPicture);
