@@ -14,8 +14,10 @@
 // pixels and is never the same for two images. Never stale: a picture is
 // recorded with the key its image has just after it was written; any later
 // change of the pixels, by any means QImage offers, gives the image another
-// key. The last few pictures written are kept. Pinned by PictureTest
-// (picture_test.cpp).
+// key. The last few pictures written are kept. Pinned by
+// LargeFigureRunsTest.EveryChartPaintsWhatQtPaintsAfresh (its rows
+// TwoSetsTakingTurns, ABlockCopiedInBetween, ABandFilledInBetween) in
+// large_figure_runs_test.cpp.
 #pragma once
 
 #include "shapes.h"

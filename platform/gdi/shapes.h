@@ -111,7 +111,7 @@ struct FigureRuns {
 // value stayed, and its outline ellipse): a figure drawn once costs no
 // mask. They are the pixels Qt paints on an image of that size, found on a
 // mask of that size, and fit only that size (FigureRuns::imageSize). Pinned
-// by LargeFigureRunsTest (figure_runs_test.cpp).
+// by LargeFigureRunsTest and GdiTest.LargeFigures* (large_figure_runs_test.cpp).
 struct FigurePaths {
     QPainterPath figure;
     QPainterPath outline;
