@@ -260,19 +260,23 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
         if (target->surface == nullptr) {
             figureCache().drawnOnBitmap(key);
         }
+        const bool onPicture = target->pending != nullptr && *target->pending;
         if (target->surface == nullptr && !(paths.runs && paths.runs->fit(size)) &&
-            paths.paintedOn == size && figureCache().roomForLargeRuns()) {
+            (paths.paintedOn == size || (onPicture && coversLittleOf(paths, size))) &&
+            figureCache().roomForLargeRuns()) {
             // A large figure drawn again on a bitmap of the size it was
             // last painted on (a restored window's steady wedge or ring):
-            // its pixels are found once, and painted from then on.
+            // its pixels are found once, and painted from then on. So are
+            // those of a new figure on a small part of a picture not yet
+            // written (a wedge whose value moves): cheaper than writing
+            // the whole picture out to paint it with Qt.
             if (std::optional<FigureRuns> runs = figureRunsOn(paths, size)) {
                 figureCache().keepLargeRuns(key,
                                             std::make_shared<const FigureRuns>(std::move(*runs)));
             }
         }
         const bool fromRuns = target->surface == nullptr && paths.runs && paths.runs->fit(size);
-        if (fromRuns && target->pending != nullptr && *target->pending &&
-            (*target->pending)->figures.size() < largestPicture) {
+        if (fromRuns && onPicture && (*target->pending)->figures.size() < largestPicture) {
             // On a picture not yet written: it joins the picture.
             (*target->pending)->figures.push_back(PictureFigure{paths.runs, paint});
         } else if (fromRuns) {

@@ -265,6 +265,11 @@ std::optional<FigureRuns> figureRunsOn(const FigurePaths& paths, QSize image) {
     return runs;
 }
 
+bool coversLittleOf(const FigurePaths& paths, QSize image) {
+    const QRectF reached = boundsOf(paths).intersected(QRectF(QPointF(0, 0), QSizeF(image)));
+    return reached.width() * reached.height() * 8 <= double(image.width()) * image.height();
+}
+
 bool FigureRuns::fit(QSize image) const {
     if (imageSize.isValid()) {
         return image == imageSize;

@@ -142,6 +142,10 @@ std::optional<FigureRuns> figureRuns(const FigurePaths& paths);
 // so that the megabytes of a big one go back to the system at once); empty
 // when there is no memory for the mask.
 std::optional<FigureRuns> figureRunsOn(const FigurePaths& paths, QSize image);
+// Whether the figure reaches no more than an eighth of an image of the
+// given size (by the rectangle of its paths' control points): its runs on
+// that image are found in a small part of a mask.
+bool coversLittleOf(const FigurePaths& paths, QSize image);
 // Paints the runs on image (Format_RGB32), clipped to it, exactly as
 // paintFigure paints the paths they came from, writing the pixels directly.
 void paintRuns(QImage& image, const FigureRuns& runs, const Paint& paint);

@@ -170,6 +170,18 @@ std::vector<LargeRow> largeRows() {
              std::vector{fill(white), ellipse(white, whole), read(150, 1),
                          pie(green, whole, QPoint(0, 600), QPoint(600, 300)), read(150, 250),
                          pie(red, small, QPoint(600, 300), QPoint(0, 600)), read(150, 100)}},
+        // A small wedge whose value moves at every chart, drawn once each.
+        {"ASmallWedgeThatMovesAmongThem", 300,
+         chart(300, twice, whole) + chart(300, twice, whole) +
+             std::vector{fill(white), ellipse(white, whole),
+                         pie(green, Box{120, 120, 180, 180}, QPoint(0, 600), QPoint(600, 300)),
+                         pie(red, whole, QPoint(600, 300), QPoint(0, 600)), fill(white),
+                         ellipse(white, whole),
+                         pie(green, Box{118, 118, 182, 182}, QPoint(0, 600), QPoint(600, 300)),
+                         pie(red, whole, QPoint(600, 300), QPoint(0, 600)), swap(), fill(white),
+                         ellipse(white, whole),
+                         pie(green, Box{116, 116, 184, 184}, QPoint(0, 600), QPoint(600, 300)),
+                         pie(red, whole, QPoint(600, 300), QPoint(0, 600))}},
         {"MoreFiguresThanAPictureHolds", 300,
          manyFigures(static_cast<int>(gdi::largestPicture) + 20)},
         // A wedge drawn for the first time among wedges drawn before.
