@@ -1,8 +1,9 @@
 // Runs the main window's sample cycle a given number of times, as the
 // program runs it on WM_TIMER, minimized at the icon's 32 x 32 or restored
-// at 400 x 300, on the machine's readings or the fake ones:
+// at 400 x 300 (or the size given), on the machine's readings or the fake
+// ones:
 //
-//     tick_runner minimized|restored COUNT [machine|fake]
+//     tick_runner minimized|restored COUNT [machine|fake [WIDTHxHEIGHT]]
 //
 // It writes the client area and the median wall and CPU time of one tick.
 // The ticks are made inside runTicks alone, so that an instruction count
@@ -64,15 +65,21 @@ int main(int argc, char** argv) {
     }
     const std::string where = argc > 1 ? argv[1] : "";
     if (argc < 3 || (where != "minimized" && where != "restored")) {
-        std::fprintf(stderr, "usage: tick_runner minimized|restored COUNT [machine|fake]\n");
+        std::fprintf(stderr,
+                     "usage: tick_runner minimized|restored COUNT [machine|fake [WIDTHxHEIGHT]]\n");
         return 2;
     }
     const int count = std::stoi(argv[2]);
     const bool fake = argc > 3 && std::string(argv[3]) == "fake";
+    QSize restored(400, 300);
+    if (argc > 4 && std::sscanf(argv[4], "%dx%d", &restored.rwidth(), &restored.rheight()) != 2) {
+        std::fprintf(stderr, "tick_runner: a size is WIDTHxHEIGHT\n");
+        return 2;
+    }
     QApplication application(argc, argv);
 
     const cycle::Program program(fake ? cycle::Readings::fake : cycle::Readings::machine,
-                                 where == "restored" ? std::optional<QSize>(QSize(400, 300))
+                                 where == "restored" ? std::optional<QSize>(restored)
                                                      : std::nullopt);
     const HWND hWnd = program.window();
     const RECT rc = program.clientRect();

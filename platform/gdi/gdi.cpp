@@ -15,6 +15,7 @@
 
 #include "door.h"
 #include "object_table.h"
+#include "picture.h"
 #include "raster.h"
 #include "shapes.h"
 #include "spare_pixels.h"
@@ -53,8 +54,9 @@ struct Target {
     DeviceContext* dc;
     QImage* image;
     bool monochrome;
-    WindowSurface* surface;       // null for a memory DC
-    std::optional<QRgb>* uniform; // a bitmap's one colour, if known; null for a window
+    WindowSurface* surface;          // null for a memory DC
+    std::optional<QRgb>* uniform;    // a bitmap's one colour, if known; null for a window
+    std::optional<Picture>* pending; // a bitmap's picture not yet written; null for a window
 
     // Draws with a painter of this operation's own, which has written
     // everything it painted when it ends, here; so nothing else that reads
@@ -63,6 +65,15 @@ struct Target {
         QPainter painter(image);
         painter.setRenderHint(QPainter::Antialiasing, false);
         draw(painter);
+    }
+
+    // Writes a bitmap's pending picture into its pixels, before anything
+    // else reads or changes them.
+    void settle() const {
+        if (pending != nullptr && *pending) {
+            writePicture(*image, **pending);
+            pending->reset();
+        }
     }
 
     // Tells the window that its pixels changed (once per operation); a
@@ -87,7 +98,8 @@ std::optional<Target> targetOf(HDC hdc) {
         if (bitmap == nullptr) {
             return std::nullopt;
         }
-        return Target{dc, &bitmap->image, bitmap->monochrome, nullptr, &bitmap->uniform};
+        return Target{dc,      &bitmap->image,   bitmap->monochrome,
+                      nullptr, &bitmap->uniform, &bitmap->pending};
     }
     WindowSurface* surface = findSurface(dc->window);
     if (surface == nullptr || surface->image.isNull()) {
@@ -96,7 +108,7 @@ std::optional<Target> targetOf(HDC hdc) {
     if (surface->image.format() != QImage::Format_RGB32) {
         surface->image.convertTo(QImage::Format_RGB32);
     }
-    return Target{dc, &surface->image, false, surface, nullptr};
+    return Target{dc, &surface->image, false, surface, nullptr, nullptr};
 }
 
 QRgb forTarget(QRgb color, const Target& target) {
@@ -161,7 +173,7 @@ std::optional<Bitmap> newBitmap(int width, int height, bool monochrome, QImage o
     if (monochrome) {
         image.fill(Qt::black);
     }
-    return Bitmap{std::move(image), monochrome, std::nullopt};
+    return Bitmap{std::move(image), monochrome, std::nullopt, std::nullopt};
 }
 
 HGDIOBJ selectInto(DeviceContext& dc, ObjectId id) {
@@ -196,12 +208,18 @@ BOOL patternBlt(const Target& target, int x, int y, int width, int height, Raste
     if (area.isEmpty() || (op.usesPattern() && !pattern)) {
         return TRUE; // nothing to change; the hollow brush paints nothing
     }
+    const PixelFormula formula = op.formula(pattern.value_or(0));
+    if (target.pending != nullptr && area == target.image->rect() && formula.isFill()) {
+        // A bitmap filled whole: the start of a picture, written when the
+        // pixels are next read or changed otherwise.
+        target.changed();
+        *target.pending = Picture{formula(0, 0), {}};
+        *target.uniform = formula(0, 0); // every pixel has that colour now
+        return TRUE;
+    }
+    target.settle();
     patternBlit(*target.image, area, pattern.value_or(0), op);
     target.changed();
-    if (const PixelFormula formula = op.formula(pattern.value_or(0));
-        target.uniform != nullptr && area == target.image->rect() && formula.isFill()) {
-        *target.uniform = formula(0, 0); // every pixel has that colour now
-    }
     return TRUE;
 }
 
@@ -224,22 +242,51 @@ template <typename MakePath> BOOL drawFigure(HDC hdc, FigureKey key, const MakeP
         paint.fill.reset();
     }
     if (box.isThin()) {
+        target->settle();
         target->paint([&](QPainter& painter) { paintThinFigure(painter, box, paint); });
     } else {
         if (paint.outline) {
             key.penWidth = paint.penWidth;
         }
-        const FigurePaths& paths = figureCache().paths(key, [&] {
+        FigurePaths& paths = figureCache().paths(key, [&] {
             FigurePaths made =
                 figurePaths(makePath(figureRect(box, paint.outline.has_value())), paint);
-            made.runs = figureRuns(made);
+            if (std::optional<FigureRuns> runs = figureRuns(made)) {
+                made.runs = std::make_shared<const FigureRuns>(std::move(*runs));
+            }
             return made;
         });
-        if (target->surface == nullptr && paths.runs && paths.runs->fit(target->image->size())) {
-            // A small figure on a bitmap: its pixels, without a painter.
+        const QSize size = target->image->size();
+        if (target->surface == nullptr) {
+            figureCache().drawnOnBitmap(key);
+        }
+        const bool onPicture = target->pending != nullptr && *target->pending;
+        if (target->surface == nullptr && !(paths.runs && paths.runs->fit(size)) &&
+            (paths.paintedOn == size || (onPicture && coversLittleOf(paths, size))) &&
+            figureCache().roomForLargeRuns()) {
+            // A large figure drawn again on a bitmap of the size it was
+            // last painted on (a restored window's steady wedge or ring):
+            // its pixels are found once, and painted from then on. So are
+            // those of a new figure on a small part of a picture not yet
+            // written (a wedge whose value moves): cheaper than writing
+            // the whole picture out to paint it with Qt.
+            if (std::optional<FigureRuns> runs = figureRunsOn(paths, size)) {
+                figureCache().keepLargeRuns(key,
+                                            std::make_shared<const FigureRuns>(std::move(*runs)));
+            }
+        }
+        const bool fromRuns = target->surface == nullptr && paths.runs && paths.runs->fit(size);
+        if (fromRuns && onPicture && (*target->pending)->figures.size() < largestPicture) {
+            // On a picture not yet written: it joins the picture.
+            (*target->pending)->figures.push_back(PictureFigure{paths.runs, paint});
+        } else if (fromRuns) {
+            // A figure on a bitmap whose pixels are known: without a painter.
+            target->settle();
             paintRuns(*target->image, *paths.runs, paint);
         } else {
+            target->settle();
             target->paint([&](QPainter& painter) { paintFigure(painter, paths, paint); });
+            paths.paintedOn = size;
         }
     }
     target->changed();
@@ -430,6 +477,8 @@ BOOL WINAPI BitBlt(HDC hDestDC, INT x, INT y, INT nWidth, INT nHeight, HDC hSrcD
         if (!source) {
             return FALSE;
         }
+        source->settle();
+        dest->settle();
         const std::optional<BlitArea> area =
             clipBlit(dest->image->size(), QPoint(x, y), source->image->size(), QPoint(xSrc, ySrc),
                      nWidth, nHeight);
@@ -464,6 +513,7 @@ COLORREF WINAPI GetPixel(HDC hDC, INT x, INT y) {
         if (!target || !target->image->rect().contains(x, y)) {
             return CLR_INVALID;
         }
+        target->settle();
         return toColorRef(target->image->pixel(x, y));
     });
 }

@@ -32,7 +32,7 @@ ObjectTable::ObjectTable() {
     }
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(Qt::black);
-    addStock(defaultBitmapId, Bitmap{pixel, true, std::nullopt});
+    addStock(defaultBitmapId, Bitmap{pixel, true, std::nullopt, std::nullopt});
 }
 
 ObjectId ObjectTable::addStock(ObjectId id, Object object) {

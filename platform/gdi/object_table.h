@@ -4,6 +4,7 @@
 // never reused.
 #pragma once
 
+#include "picture.h"
 #include "windows.h"
 
 #include <QImage>
@@ -36,6 +37,10 @@ struct Bitmap {
     // the last thing that changed it: a figure filled with that colour then
     // needs only its outline painted.
     std::optional<QRgb> uniform;
+    // What was drawn since the last fill of all of it, while every figure
+    // drawn on it since had runs: not yet in image, which is written when
+    // anything else reads or changes the pixels (settle in gdi.cpp).
+    std::optional<Picture> pending;
 };
 
 struct DeviceContext {

@@ -4,7 +4,11 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <numbers>
+
+#include <sys/mman.h>
 
 namespace pelmar::gdi {
 namespace {
@@ -50,14 +54,15 @@ bool isMark(QRgb pixel, QRgb mark) {
            qBlue(pixel) == qBlue(mark);
 }
 
-// The runs of the mask's pixels painted with mark, row by row.
-std::vector<PixelRun> runsOf(const QImage& mask, QRgb mark) {
+// The runs of the mask's pixels painted with mark, row by row, within area
+// (on the mask).
+std::vector<PixelRun> runsOf(const QImage& mask, QRgb mark, QRect area) {
     std::vector<PixelRun> runs;
     const auto isMarked = [mark](QRgb pixel) { return isMark(pixel, mark); };
-    for (int y = 0; y < mask.height(); ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        const QRgb* const end = line + mask.width();
-        for (const QRgb* left = std::find_if(line, end, isMarked); left != end;
+        const QRgb* const end = line + area.right() + 1;
+        for (const QRgb* left = std::find_if(line + area.left(), end, isMarked); left != end;
              left = std::find_if(left, end, isMarked)) {
             const QRgb* right = std::find_if_not(left, end, isMarked);
             runs.push_back(
@@ -90,6 +95,65 @@ void fillRuns(QImage& image, const std::vector<PixelRun>& runs, QRgb color) {
             std::fill_n(line + left, end - left, pixel);
         }
     }
+}
+
+// The runs of the paths' pixels on mask, which the paths are filled on (it
+// is left painted).
+// The runs of the paths' pixels on mask, which holds neither mark and is
+// left painted. Only area is looked at: every pixel the paths cover has its
+// centre inside the paths, so inside the rectangle of their control points,
+// which area holds.
+void findRuns(const FigurePaths& paths, QImage& mask, FigureRuns& runs, QRect area) {
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    paintFigure(painter, paths, Paint{maskInside, std::nullopt});
+    runs.inside = runsOf(mask, maskInside, area);
+    if (!paths.outline.isEmpty()) {
+        paintFigure(painter, paths, Paint{std::nullopt, maskOutline});
+        runs.outline = runsOf(mask, maskOutline, area);
+    }
+}
+
+// The bounds of the control points of both paths.
+QRectF boundsOf(const FigurePaths& paths) {
+    QRectF bounds = paths.figure.controlPointRect();
+    if (!paths.outline.isEmpty()) {
+        bounds = bounds.united(paths.outline.controlPointRect());
+    }
+    return bounds;
+}
+
+// The pages of a mask image, given back when the image goes.
+struct MaskPages {
+    void* pages = nullptr;
+    std::size_t bytes = 0;
+};
+
+void unmapMask(void* info) {
+    const std::unique_ptr<MaskPages> mask(static_cast<MaskPages*>(info));
+    munmap(mask->pages, mask->bytes);
+}
+
+// A Format_RGB32 image of the size in pages of its own, unmapped when the
+// image goes; a null image when they cannot be had.
+QImage mappedImage(QSize size) {
+    if (size.isEmpty()) {
+        return QImage();
+    }
+    const std::size_t bytes = static_cast<std::size_t>(size.width()) * size.height() * 4;
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) {
+        return QImage();
+    }
+    auto mask = std::make_unique<MaskPages>(MaskPages{pages, bytes});
+    QImage image(static_cast<uchar*>(pages), size.width(), size.height(), size.width() * 4,
+                 QImage::Format_RGB32, unmapMask, mask.get());
+    if (image.isNull()) {
+        munmap(pages, bytes);
+        return QImage();
+    }
+    mask.release(); // the image's now: unmapMask takes it back
+    return image;
 }
 
 } // namespace
@@ -129,7 +193,7 @@ QPainterPath piePath(const QRectF& rect, QPoint start, QPoint end) {
     return path;
 }
 FigurePaths figurePaths(QPainterPath figure, const Paint& paint) {
-    FigurePaths paths{std::move(figure), {}, std::nullopt};
+    FigurePaths paths{std::move(figure), {}, nullptr, {}};
     if (paint.outline) {
         // The outline is the stroke's own area, filled like any figure, so
         // it follows the same pixel-centre rule as the inside.
@@ -157,19 +221,16 @@ std::optional<FigureRuns> figureRuns(const FigurePaths& paths) {
     // rectangle touches right of and below the origin. Pixels left of or
     // above it are off the mask as they are off any image, so both drop
     // the same ones.
-    QRectF bounds = paths.figure.controlPointRect();
-    if (!paths.outline.isEmpty()) {
-        bounds = bounds.united(paths.outline.controlPointRect());
-    }
+    const QRectF bounds = boundsOf(paths);
     const double width = std::floor(bounds.right()) + 1;
     const double height = std::floor(bounds.bottom()) + 1;
     if (!(width <= largestRunsExtent && height <= largestRunsExtent)) {
         return std::nullopt;
     }
     if (width < 1 || height < 1) {
-        return FigureRuns{{}, {}, bounds}; // wholly left of or above every image
+        return FigureRuns{{}, {}, bounds, {}}; // wholly left of or above every image
     }
-    FigureRuns runs{{}, {}, bounds};
+    FigureRuns runs{{}, {}, bounds, {}};
     // The mask must be filled as an image would be: not cut first (see fit).
     if (!runs.fit(QSize(static_cast<int>(width), static_cast<int>(height)))) {
         return std::nullopt;
@@ -179,18 +240,40 @@ std::optional<FigureRuns> figureRuns(const FigurePaths& paths) {
         return std::nullopt;
     }
     mask.fill(maskBackground);
-    QPainter painter(&mask);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    paintFigure(painter, paths, Paint{maskInside, std::nullopt});
-    runs.inside = runsOf(mask, maskInside);
-    if (!paths.outline.isEmpty()) {
-        paintFigure(painter, paths, Paint{std::nullopt, maskOutline});
-        runs.outline = runsOf(mask, maskOutline);
+    findRuns(paths, mask, runs, mask.rect());
+    return runs;
+}
+
+std::optional<FigureRuns> figureRunsOn(const FigurePaths& paths, QSize image) {
+    // The mask has the image's size, so Qt fills the paths on it exactly as
+    // on the image, cut to the same edges.
+    QImage mask = mappedImage(image);
+    if (mask.isNull()) {
+        return std::nullopt;
+    }
+    // Fresh pages read as zeros, which is neither mark: the mask needs no
+    // fill, and the pages the figure does not reach are never touched.
+    const QRectF bounds = boundsOf(paths);
+    FigureRuns runs{{}, {}, bounds, image};
+    const QRect area = bounds.adjusted(-1, -1, 1, 1)
+                           .intersected(QRectF(mask.rect()))
+                           .toAlignedRect()
+                           .intersected(mask.rect());
+    if (!area.isEmpty()) {
+        findRuns(paths, mask, runs, area);
     }
     return runs;
 }
 
+bool coversLittleOf(const FigurePaths& paths, QSize image) {
+    const QRectF reached = boundsOf(paths).intersected(QRectF(QPointF(0, 0), QSizeF(image)));
+    return reached.width() * reached.height() * 8 <= double(image.width()) * image.height();
+}
+
 bool FigureRuns::fit(QSize image) const {
+    if (imageSize.isValid()) {
+        return image == imageSize;
+    }
     const double width = image.width();
     const double height = image.height();
     return bounds.left() >= -width && bounds.top() >= -height && bounds.right() <= 2 * width &&
@@ -221,8 +304,7 @@ std::size_t FigureKeyHash::operator()(const FigureKey& key) const {
     return hash;
 }
 
-const FigurePaths& FigureCache::paths(const FigureKey& key,
-                                      const std::function<FigurePaths()>& make) {
+FigurePaths& FigureCache::paths(const FigureKey& key, const std::function<FigurePaths()>& make) {
     if (const auto found = current_.find(key); found != current_.end()) {
         return found->second;
     }
@@ -237,6 +319,56 @@ const FigurePaths& FigureCache::paths(const FigureKey& key,
         return current_.emplace(key, std::move(paths)).first->second;
     }
     return current_.emplace(key, make()).first->second;
+}
+
+FigurePaths* FigureCache::find(const FigureKey& key) {
+    if (const auto found = current_.find(key); found != current_.end()) {
+        return &found->second;
+    }
+    if (const auto found = previous_.find(key); found != previous_.end()) {
+        return &found->second;
+    }
+    return nullptr;
+}
+
+bool FigureCache::roomForLargeRuns() {
+    // Places whose figure left the cache, or lost its large runs to a
+    // resize's, are free.
+    std::erase_if(largeRuns_, [this](const LargeRunsPlace& place) {
+        const FigurePaths* paths = find(place.key);
+        return paths == nullptr || !paths->runs || !paths->runs->imageSize.isValid();
+    });
+    if (largeRuns_.size() < largeRunsKept) {
+        return true;
+    }
+    const auto oldest =
+        std::min_element(largeRuns_.begin(), largeRuns_.end(),
+                         [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+    if (drawnOnBitmaps_ - oldest->lastUse <= 2 * largeRunsKept) {
+        return false; // every place is in use
+    }
+    find(oldest->key)->runs.reset();
+    largeRuns_.erase(oldest);
+    return true;
+}
+
+void FigureCache::keepLargeRuns(const FigureKey& key, std::shared_ptr<const FigureRuns> runs) {
+    FigurePaths* paths = find(key);
+    if (paths == nullptr) {
+        return;
+    }
+    paths->runs = std::move(runs);
+    std::erase_if(largeRuns_, [&key](const LargeRunsPlace& place) { return place.key == key; });
+    largeRuns_.push_back(LargeRunsPlace{key, drawnOnBitmaps_});
+}
+
+void FigureCache::drawnOnBitmap(const FigureKey& key) {
+    ++drawnOnBitmaps_;
+    for (LargeRunsPlace& place : largeRuns_) {
+        if (place.key == key) {
+            place.lastUse = drawnOnBitmaps_;
+        }
+    }
 }
 
 FigureCache& figureCache() {

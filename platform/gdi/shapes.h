@@ -17,7 +17,9 @@
 #include <QPoint>
 #include <QRectF>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -80,11 +82,16 @@ struct FigureRuns {
     std::vector<PixelRun> inside;
     std::vector<PixelRun> outline;
     QRectF bounds; // of the paths' control points
+    // The size of the one image the runs are for, when their mask had that
+    // size (a large figure's); invalid for a small figure's runs, which are
+    // from a mask as large as the figure and fit many images.
+    QSize imageSize;
 
     // Whether Qt fills the paths on an image of this size as on the mask the
     // runs came from. Qt cuts a path that reaches further beyond the image
     // than the image's own width or height to the image's edges before
     // filling it, so for such a figure on such an image Qt paints instead.
+    // Runs made for one image size fit that size only.
     bool fit(QSize image) const;
 };
 
@@ -98,10 +105,18 @@ struct FigureRuns {
 // on; whether they may be used is asked at every use (on a bitmap, where
 // FigureRuns::fit holds for its size), and colours are applied as they are
 // painted. Pinned by FigureRunsTest (figure_runs_test.cpp).
+//
+// A large figure's runs are made only when it is drawn again on a bitmap of
+// the size it was last painted on with Qt (a restored window's wedge whose
+// value stayed, and its outline ellipse): a figure drawn once costs no
+// mask. They are the pixels Qt paints on an image of that size, found on a
+// mask of that size, and fit only that size (FigureRuns::imageSize). Pinned
+// by LargeFigureRunsTest and GdiTest.LargeFigures* (large_figure_runs_test.cpp).
 struct FigurePaths {
     QPainterPath figure;
     QPainterPath outline;
-    std::optional<FigureRuns> runs;
+    std::shared_ptr<const FigureRuns> runs; // shared with the pictures drawn from them
+    QSize paintedOn; // the bitmap size the figure was last painted on with Qt
 };
 
 FigurePaths figurePaths(QPainterPath figure, const Paint& paint);
@@ -122,6 +137,15 @@ constexpr int largestRunsExtent = 256;
 // further left of or above the origin than right of or below it (see
 // FigureRuns::fit), and when there is no memory for the mask.
 std::optional<FigureRuns> figureRuns(const FigurePaths& paths);
+// The pixels paintFigure covers with the figure's paths on an image of the
+// given size, found on a mask of that size (outside the C library's heap,
+// so that the megabytes of a big one go back to the system at once); empty
+// when there is no memory for the mask.
+std::optional<FigureRuns> figureRunsOn(const FigurePaths& paths, QSize image);
+// Whether the figure reaches no more than an eighth of an image of the
+// given size (by the rectangle of its paths' control points): its runs on
+// that image are found in a small part of a mask.
+bool coversLittleOf(const FigurePaths& paths, QSize image);
 // Paints the runs on image (Format_RGB32), clipped to it, exactly as
 // paintFigure paints the paths they came from, writing the pixels directly.
 void paintRuns(QImage& image, const FigureRuns& runs, const Paint& paint);
@@ -156,15 +180,40 @@ class FigureCache {
 public:
     explicit FigureCache(std::size_t generationSize = 64) : generationSize_(generationSize) {}
 
-    const FigurePaths& paths(const FigureKey& key, const std::function<FigurePaths()>& make);
+    FigurePaths& paths(const FigureKey& key, const std::function<FigurePaths()>& make);
     std::size_t size() const { return current_.size() + previous_.size(); }
+
+    // Large figures' runs (figureRunsOn) take tens of kilobytes each, so
+    // only largeRunsKept figures keep them at a time: a chart's, and a few
+    // besides. A figure not drawn again during the last 2 * largeRunsKept
+    // figures drawn on bitmaps gives its place up to a new one; while every
+    // place is in use, a new figure is painted with Qt as before (so a
+    // chart of more wedges than places does not make its wedges' runs over
+    // and over).
+    //
+    // Whether a figure may be given large runs now (asked before making
+    // them).
+    bool roomForLargeRuns();
+    // Gives the figure of key its large runs, in a place of its own.
+    void keepLargeRuns(const FigureKey& key, std::shared_ptr<const FigureRuns> runs);
+    // The figure of key was drawn on a bitmap.
+    void drawnOnBitmap(const FigureKey& key);
+    static constexpr std::size_t largeRunsKept = 16;
 
 private:
     using Generation = std::unordered_map<FigureKey, FigurePaths, FigureKeyHash>;
 
+    FigurePaths* find(const FigureKey& key);
+
     std::size_t generationSize_;
     Generation current_;
     Generation previous_;
+    struct LargeRunsPlace {
+        FigureKey key;
+        std::uint64_t lastUse = 0;
+    };
+    std::vector<LargeRunsPlace> largeRuns_;
+    std::uint64_t drawnOnBitmaps_ = 0;
 };
 
 // The figures GDI drew lately, whatever DC drew them.

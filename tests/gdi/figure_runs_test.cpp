@@ -325,11 +325,14 @@ TEST_P(FigureRunsTest, PaintsExactlyWhatQtPaintsWithTheSamePaths) {
 TEST_P(FigureRunsTest, KeepsRunsOnlyForASmallFigureFromTheOrigin) {
     draw();
     const FigurePaths& paths = cachedPaths();
-    EXPECT_EQ(paths.runs.has_value(), GetParam().fromRuns);
+    // The runs a figure gets when first made (another test may have drawn
+    // it before on this size, and it may have runs for that size since).
+    const std::optional<gdi::FigureRuns> runs = gdi::figureRuns(paths);
+    EXPECT_EQ(runs.has_value(), GetParam().fromRuns);
     const Box& box = GetParam().box;
-    if (paths.runs && box.right > 0 && box.bottom > 0) {
-        EXPECT_FALSE(paths.runs->inside.empty() && paths.runs->outline.empty());
-        EXPECT_EQ(paths.runs->outline.empty(), GetParam().penWidth == 0);
+    if (runs && box.right > 0 && box.bottom > 0) {
+        EXPECT_FALSE(runs->inside.empty() && runs->outline.empty());
+        EXPECT_EQ(runs->outline.empty(), GetParam().penWidth == 0);
     }
 }
 
@@ -347,7 +350,7 @@ struct FitRow {
 class RunsFitTest : public ::testing::TestWithParam<FitRow> {};
 
 TEST_P(RunsFitTest, OnA32By32Image) {
-    const gdi::FigureRuns runs{{}, {}, GetParam().bounds};
+    const gdi::FigureRuns runs{{}, {}, GetParam().bounds, {}};
     EXPECT_EQ(runs.fit(QSize(32, 32)), GetParam().fits);
 }
 
