@@ -1,7 +1,13 @@
 // Counts the ticks of a running monitor from outside: every sample creates
 // the probe file "pelmar.tmp" in the monitor's working folder, so each
 // creation of that name in the watched folder is one tick. Prints one line
-// per tick, the CLOCK_MONOTONIC time in microseconds, until it is ended.
+// per tick, the CLOCK_MONOTONIC time (in microseconds) at which it read the
+// tick's event, until it is ended.
+//
+// The events are read every 50 ms rather than waited for: a reader blocked on
+// the watch would be woken by every creation, and the kernel charges that
+// wake-up to the process that made the file, the monitor being measured. A
+// tick is so counted at most 50 ms late.
 //
 //   soak_tick_counter FOLDER
 #include <sys/inotify.h>
@@ -9,10 +15,12 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -45,7 +53,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    const int watcher = inotify_init1(IN_CLOEXEC);
+    const int watcher = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watcher < 0 || inotify_add_watch(watcher, argv[1], IN_CREATE) < 0) {
         std::fprintf(stderr, "soak_tick_counter: cannot watch %s: %s\n", argv[1],
                      std::strerror(errno));
@@ -55,6 +63,10 @@ int main(int argc, char** argv) {
     while (true) {
         const ssize_t length = read(watcher, buffer.data(), buffer.size());
         if (length < 0 && errno == EINTR) {
+            continue;
+        }
+        if (length < 0 && errno == EAGAIN) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
         if (length <= 0) {
