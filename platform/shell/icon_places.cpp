@@ -57,10 +57,13 @@ public:
 
 private:
     void sendWindowIcon(const QImage& image) {
-        if (sendX11Icon(image)) {
+        if (const std::optional<X11Display> display = x11Display(); display && sendX11Icon(image)) {
             if (desktop_.iconWindow != nullptr) {
                 desktop_.iconWindow->show(image);
             }
+            // One write to the server for the property and the icon
+            // window's pixels (a flush with nothing queued writes nothing).
+            xcb_flush(display->connection);
             return;
         }
         // Elsewhere through Qt. Every new icon leaves scaled copies in the
@@ -73,6 +76,7 @@ private:
 
     // On X11 the icon is the window's _NET_WM_ICON property, set directly:
     // the same few bytes replaced in place, with nothing cached on the way.
+    // The requests are queued; the caller flushes them.
     bool sendX11Icon(const QImage& image) {
         const std::optional<X11Display> display = x11Display();
         const xcb_atom_t netWmIcon = display ? x11Atom("_NET_WM_ICON") : xcb_atom_t{XCB_ATOM_NONE};
@@ -112,7 +116,6 @@ private:
             xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &*mask);
             xcb_ungrab_server(connection);
         }
-        xcb_flush(connection);
         return true;
     }
 
