@@ -69,6 +69,25 @@ e2e_end_process() {
 # Commands a case adds to run first at the cleanup (an unmount, say).
 e2e_cleanup_commands=()
 
+# Ends the services the case's own bus started on demand (xfconfd for
+# xfce4-panel): left running, they would end with the bus after the folders
+# are gone, and xfconfd writes its settings back into them as it ends.
+e2e_end_bus_services() {
+    [ -n "${E2E_OWN_BUS:-}" ] || return 0
+    local names activatable name pid
+    names=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.ListNames 2>/dev/null | awk -F'"' '/string "/ { print $2 }') || return 0
+    activatable=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.ListActivatableNames 2>/dev/null | awk -F'"' '/string "/ { print $2 }') || return 0
+    for name in $names; do
+        [ "$name" != org.freedesktop.DBus ] && grep -qxF "$name" <<<"$activatable" || continue
+        pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+            org.freedesktop.DBus.GetConnectionUnixProcessID string:"$name" 2>/dev/null |
+            awk '/uint32/ { print $2 }')
+        [ -n "$pid" ] && e2e_end_process "$pid"
+    done
+}
+
 e2e_cleanup() {
     local status=$? pid command
     trap - EXIT INT TERM
@@ -80,6 +99,7 @@ e2e_cleanup() {
     done
     [ -n "$e2e_openbox_pid" ] && e2e_end_process "$e2e_openbox_pid"
     [ -n "$e2e_xvfb_pid" ] && e2e_end_process "$e2e_xvfb_pid"
+    e2e_end_bus_services
     if [ -n "${E2E_KEEP:-}" ] && [ -n "$e2e_dir" ]; then
         mkdir -p "$E2E_KEEP"
         cp -r "$e2e_dir"/shots "$e2e_dir"/logs "$E2E_KEEP"/ 2>/dev/null || true
