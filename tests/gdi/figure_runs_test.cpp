@@ -5,6 +5,7 @@
 // right or down, keep no runs and are painted with Qt; so is a figure
 // reaching further beyond the image than the image is wide or high.
 #include "gdi_fixture.h"
+#include "image_difference.h"
 #include "object_table.h"
 #include "raster.h"
 #include "shapes.h"
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,24 +204,6 @@ void paintBackground(QImage& image, bool blackAndWhite) {
             image.setPixel(x, y, colour);
         }
     }
-}
-
-// Where two images of one size differ first, or empty when every byte of
-// every pixel is the same.
-std::optional<std::string> firstDifference(const QImage& actual, const QImage& expected) {
-    for (int y = 0; y < expected.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
-        const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-        for (int x = 0; x < expected.width(); ++x) {
-            if (a[x] != e[x]) {
-                std::ostringstream out;
-                out << "at (" << x << ", " << y << "): " << std::hex << a[x] << " instead of "
-                    << e[x];
-                return out.str();
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 class FigureRunsTest : public GdiTest, public ::testing::WithParamInterface<RunsRow> {

@@ -5,6 +5,7 @@
 // every edge), each step leaves the bitmap, pixel for pixel, as Qt painting
 // every figure afresh leaves it.
 #include "gdi_fixture.h"
+#include "image_difference.h"
 #include "object_table.h"
 #include "picture.h"
 #include "shapes.h"
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,26 +194,6 @@ std::vector<LargeRow> largeRows() {
     };
 }
 
-// Where two images of one size differ first, or empty when none does.
-std::optional<std::string> firstDifference(const QImage& actual, const QImage& expected) {
-    if (actual.size() != expected.size()) {
-        return "the bitmap is not of the expected size";
-    }
-    for (int y = 0; y < expected.height(); ++y) {
-        const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
-        const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-        for (int x = 0; x < expected.width(); ++x) {
-            if ((a[x] ^ e[x]) & 0x00FFFFFF) {
-                std::ostringstream out;
-                out << "at (" << x << ", " << y << "): " << std::hex << a[x] << " instead of "
-                    << e[x];
-                return out.str();
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 class LargeFigureRunsTest : public GdiTest, public ::testing::WithParamInterface<LargeRow> {
 protected:
     void SetUp() override {
@@ -279,7 +259,7 @@ protected:
     }
 
     std::optional<std::string> difference() const {
-        return firstDifference(pixels(), expected_[current_]);
+        return firstDifference(pixels(), expected_[current_], colourBits);
     }
 
     void selectBrush(QRgb colour) {
