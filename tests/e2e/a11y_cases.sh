@@ -375,13 +375,37 @@ case_xfce_menu_not_covered_by_the_tip() {
 
 case_window_manager[keyboard_alone]=openbox-default
 
+# Openbox's focus cycle popup is mapped: openbox has taken the keyboard for
+# the cycle and will hear Alt go up.
+openbox_cycle_popup_shown() {
+    local w
+    for w in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do
+        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"OPENBOX_FOCUS_CYCLE_POPUP"' || continue
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+    done
+    return 1
+}
+
+# Alt+Tab through openbox. Tab is held until openbox shows its cycle: the key
+# grab that Tab starts ends when Tab goes up, and on a loaded machine openbox
+# may take the keyboard only after that, missing Alt's release and staying in
+# the cycle.
+openbox_alt_tab() {
+    xdotool keydown alt keydown Tab
+    e2e_wait_until "$e2e_step_wait" openbox_cycle_popup_shown || {
+        xdotool keyup Tab keyup alt
+        e2e_fail "openbox showed no window cycle for Alt+Tab"
+    }
+    xdotool keyup Tab sleep 0.1 keyup alt
+}
+
 case_keyboard_alone() {
     seed_fast_profile
     start_program
     e2e_wait_until "$e2e_step_wait" e2e_is_iconic "$win" || e2e_fail "the window did not start minimized"
     pointer_away
     # The window manager's Alt+Tab reaches the minimized window and restores it.
-    xdotool keydown alt key --delay 100 Tab sleep 0.3 keyup alt
+    openbox_alt_tab
     e2e_wait_until "$e2e_step_wait" e2e_is_normal "$win" || e2e_fail "Alt+Tab did not restore the window"
     e2e_wait_until "$e2e_step_wait" has_focus "$win" || e2e_fail "the restored window has no focus"
     # The Menu key opens the system menu; a mnemonic chooses in it.

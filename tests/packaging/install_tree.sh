@@ -5,6 +5,9 @@
 # at every size, each accepted by the tool that reads it.
 #   install_tree.sh BUILD_DIR VERSION
 set -euo pipefail
+# man says so on standard error when the machine lacks the locale asked for;
+# this locale is on every Debian system, and the checks read English.
+export LC_ALL=C.UTF-8
 build=$1
 version=$2
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/pelmar-install.XXXXXX")
