@@ -356,6 +356,15 @@ case_xfce_menu_not_covered_by_the_tip() {
     sleep 0.2
     xdotool mousemove ${at% *} ${at#* }
     e2e_wait_until "$e2e_step_wait" panel_tip_shown || e2e_fail "the panel shows no tip for the item"
+    # The click comes between two tips: a tip that left before the panel
+    # asked for the menu reaches the panel after the menu opened, which no
+    # program can help. The tips are paced 2 s apart, so 0.8 s after one the
+    # panel has shown it and the next is more than a second away.
+    start_counting_tips
+    local count
+    count=$(tips_counted)
+    e2e_wait_until "$e2e_step_wait" tips_since "$count" || e2e_fail "the item's tip does not follow the tasks"
+    sleep 0.8
     xdotool click 3
     e2e_wait_until "$e2e_step_wait" panel_menu_shown || e2e_fail "the panel shows no menu for the item"
     local i
