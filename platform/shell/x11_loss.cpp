@@ -7,6 +7,7 @@
 #include <QtMessageHandler>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -74,6 +75,37 @@ int xlibLost(Display* /*display*/) {
     endWithTheLine(error != 0 ? error : XCB_CONN_ERROR);
 }
 
+// xcb writes to the server's socket without MSG_NOSIGNAL. When the server
+// closes it between xcb's poll and its write, the write raises SIGPIPE, whose
+// default action ends the process before the loss can be reported. While the
+// report exists, SIGPIPE runs a handler that does nothing: the write fails
+// with EPIPE and xcb marks the connection broken. A handler rather than
+// SIG_IGN because exec puts handled signals back to their default, so a
+// program started from here still ends on SIGPIPE as pipelines expect; a
+// SIGPIPE the process was started ignoring stays ignored.
+void onBrokenPipe(int /*signal*/) {}
+struct sigaction previousBrokenPipe {};
+bool brokenPipeHandled = false;
+
+void handleBrokenPipe() {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onBrokenPipe;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    brokenPipeHandled = ::sigaction(SIGPIPE, &action, &previousBrokenPipe) == 0;
+}
+
+void restoreBrokenPipe() {
+    if (brokenPipeHandled) {
+        ::sigaction(SIGPIPE, &previousBrokenPipe, nullptr);
+        brokenPipeHandled = false;
+    }
+}
+
 xcb_connection_t* qtConnection() {
     const std::optional<X11Display> display = x11Display();
     return display ? display->connection : nullptr;
@@ -97,6 +129,7 @@ X11LossReport::X11LossReport(xcb_connection_t* connection, const std::string& di
     watched.store(connection);
     passedOn = qInstallMessageHandler(messages);
     previousIoErrors = XSetIOErrorHandler(xlibLost);
+    handleBrokenPipe();
     installed_ = true;
 }
 
@@ -104,6 +137,7 @@ X11LossReport::~X11LossReport() {
     if (!installed_) {
         return;
     }
+    restoreBrokenPipe();
     XSetIOErrorHandler(previousIoErrors);
     qInstallMessageHandler(passedOn);
     watched.store(nullptr);

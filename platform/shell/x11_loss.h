@@ -17,8 +17,9 @@ namespace pelmar {
 // connection breaks; then, instead of Qt's warning or any message after it,
 // or of Xlib's I/O error, one line is said ("pelmar: lost the connection to
 // the X server of display :0") and the process ends. Without X it does nothing. The handlers it
-// replaces are the process's own (Qt's message handler, Xlib's I/O error handler), so there is one
-// at a time; it puts them back when it goes.
+// replaces are the process's own (Qt's message handler, Xlib's I/O error handler, SIGPIPE's
+// action, so that a write to a server that just went away fails instead of ending the process),
+// so there is one at a time; it puts them back when it goes.
 class X11LossReport {
 public:
     // Watches Qt's X connection, on the display DISPLAY names.
