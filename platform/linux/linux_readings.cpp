@@ -164,8 +164,6 @@ private:
         return directories;
     }
 
-    // Whether the probe's calls in folder are made on this thread: the same
-    // rule as a drive's statvfs, worked out from the mount table's text.
     // Whether a drive's directory is asked here (answersWithoutWaiting),
     // kept for each directory until the mount table is read again, for the
     // same reason as the probe folder's answer below. The directories are
@@ -185,6 +183,8 @@ private:
         return here;
     }
 
+    // Whether the probe's calls in folder are made on this thread: the same
+    // rule as a drive's statvfs, worked out from the mount table's text.
     // The answer is kept for the folder asked last (the working folder, the
     // same at every probe) until the mount table is read again: it follows
     // from the table's text and the folder's name alone, and the table is

@@ -57,7 +57,8 @@ public:
 
 private:
     void sendWindowIcon(const QImage& image) {
-        if (const std::optional<X11Display> display = x11Display(); display && sendX11Icon(image)) {
+        if (const std::optional<X11Display> display = x11Display();
+            display && sendX11Icon(*display, image)) {
             if (desktop_.iconWindow != nullptr) {
                 desktop_.iconWindow->show(image);
             }
@@ -77,9 +78,8 @@ private:
     // On X11 the icon is the window's _NET_WM_ICON property, set directly:
     // the same few bytes replaced in place, with nothing cached on the way.
     // The requests are queued; the caller flushes them.
-    bool sendX11Icon(const QImage& image) {
-        const std::optional<X11Display> display = x11Display();
-        const xcb_atom_t netWmIcon = display ? x11Atom("_NET_WM_ICON") : xcb_atom_t{XCB_ATOM_NONE};
+    bool sendX11Icon(const X11Display& display, const QImage& image) {
+        const xcb_atom_t netWmIcon = x11Atom("_NET_WM_ICON");
         if (netWmIcon == XCB_ATOM_NONE) {
             return false;
         }
@@ -95,7 +95,7 @@ private:
             std::copy(row, row + width, iconProperty_.begin() + 2 + std::size_t{y} * width);
         }
         const auto window = static_cast<xcb_window_t>(desktop_.window.winId());
-        xcb_connection_t* connection = display->connection;
+        xcb_connection_t* connection = display.connection;
         // Qt hears of every change of its window's properties, so a new icon
         // alone would wake its event thread, and that thread the message
         // loop, at every tick the chart changes. This connection stops
